@@ -1,0 +1,13 @@
+#pragma once
+
+#include "services/runtime.h"
+
+namespace zambrik {
+
+/// Reads one typed line, echoing each key and taking letters in upper case:
+/// Enter ends it, Escape abandons it (the empty text), Backspace removes the
+/// last character and redraws the line from where it started. Every other
+/// key, extended keys and control characters included, joins the line.
+Text ReadInputLine(Console& console);
+
+}  // namespace zambrik

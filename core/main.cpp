@@ -1,0 +1,11 @@
+// The zambrik program on a POSIX host.
+
+#include "core/run.h"
+#include "platform/posix_host.h"
+
+extern char** environ;  // the process environment, as POSIX defines it
+
+int main(int argc, char** argv) {
+  zambrik::PosixHost host(argc, argv, environ);
+  return zambrik::RunProgram(host);
+}

@@ -1,0 +1,45 @@
+#include "core/parser.h"
+
+#include <cstdint>
+
+#include "services/number_text.h"
+
+namespace zambrik {
+
+void ParseCommand(Text& command, const OperatorTable& table,
+                  ParsedCommand& parsed) {
+  // 1. An empty command leaves everything as it was.
+  if (command.empty()) return;
+
+  // 2. and 3. Blanks and quotes go, commas become points, then lower case.
+  Text filtered;
+  filtered.reserve(command.size());
+  for (const char c : command) {
+    if (c == ' ' || c == '"' || c == '\'') continue;
+    filtered += (c == ',') ? '.' : c;
+  }
+  command = LowerCase(filtered);
+
+  // 4. One leading minus negates OperandA, once the number has been read.
+  const bool negate = !command.empty() && command.front() == '-';
+  if (negate) command.erase(0, 1);
+
+  // 5. The first word of the table found anywhere in the text wins.
+  for (std::int16_t i = 0; i <= OperatorTable::kUpperBound; ++i) {
+    const Text& word = table.words[static_cast<std::size_t>(i)];
+    const std::size_t p = FindText(command, word);
+    if (p == 0) continue;
+    // 6. The number at the front, then everything after the word.
+    const std::size_t n = command.size();
+    parsed.operand_a = NumberPrefixValue(command);
+    parsed.operand_b_text = MidText(command, p + word.size(), n - p);
+    parsed.operand_b = NumberPrefixValue(parsed.operand_b_text);
+    parsed.operator_index = i;
+    if (negate) parsed.operand_a = -parsed.operand_a;
+    return;
+  }
+  // 7. No word: only the index changes.
+  parsed.operator_index = 0;
+}
+
+}  // namespace zambrik

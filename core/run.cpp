@@ -1,0 +1,58 @@
+#include "core/run.h"
+
+#include "console/line_editor.h"
+#include "console/result_output.h"
+#include "core/evaluation.h"
+#include "core/operator_table.h"
+#include "core/parser.h"
+#include "errors/stop_run.h"
+#include "platform/cp437.h"
+
+namespace zambrik {
+namespace {
+
+constexpr std::string_view kPrompt = "Type calc>";
+
+}  // namespace
+
+Text ReadCommandTail(const Host& host) {
+  std::string joined;
+  for (std::size_t i = 0; i < host.ArgumentCount(); ++i) {
+    if (i > 0) joined += ' ';
+    joined += host.Argument(i);
+  }
+  const Text tail = DecodeUtf8(joined);
+  const std::size_t first = tail.find_first_not_of(' ');
+  if (first == Text::npos) return Text();
+  const std::size_t end = tail.find_first_of(std::string_view("\r\0", 2), first);
+  return UpperCase(std::string_view(tail).substr(first, end - first));
+}
+
+void RunCalculation(Runtime& runtime, ProgramState& state) {
+  Text command_text = ReadCommandTail(runtime.host());
+  if (command_text.empty()) {
+    runtime.console().PrintText(kPrompt);
+    command_text = ReadInputLine(runtime.console());
+    if (command_text.empty()) {
+      state.run_mode = RunMode::kQuiet;
+      Text empty;
+      EmitResult(runtime, state, empty);
+    }
+    state.run_mode = RunMode::kTyped;
+  }
+  ParseCommand(command_text, state.operator_table, state.command);
+  Text result_line = EvaluateCommand(runtime, state, command_text);
+  EmitResult(runtime, state, result_line);
+}
+
+int RunProgram(Host& host) {
+  ReportingStopHandler stop_handler(host);
+  ScopedStopHandler installed(&stop_handler);
+  Runtime runtime(host);
+  ProgramState state;
+  state.run_mode = RunMode::kCommandTail;
+  BuildOperatorTable(state.operator_table);
+  RunCalculation(runtime, state);
+}
+
+}  // namespace zambrik

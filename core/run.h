@@ -1,0 +1,23 @@
+#pragma once
+
+#include "core/program_state.h"
+#include "platform/host.h"
+#include "services/runtime.h"
+
+namespace zambrik {
+
+/// The command tail: the arguments joined by single blanks, leading blanks
+/// skipped, cut at the first CR or NUL, 'a'..'z' upper-cased.
+/// '   3+4' -> '3+4', 'sqr 16' -> 'SQR 16', '3+4   ' -> '3+4   '.
+Text ReadCommandTail(const Host& host);
+
+/// Takes the command from the tail or, when that is empty, from the prompt,
+/// parses and evaluates it and hands the result line to EmitResult. Ends the
+/// run on every path.
+[[noreturn]] void RunCalculation(Runtime& runtime, ProgramState& state);
+
+/// One whole run of the program on `host`: its entry. Gives the exit status
+/// only where the host's end comes back (it does not on a real host).
+int RunProgram(Host& host);
+
+}  // namespace zambrik

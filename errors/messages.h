@@ -1,0 +1,22 @@
+#pragma once
+
+// The report texts of the error stop, in code page 437, each found by a
+// 16-bit key: 0x1000 + number for the numbered errors, the code itself for the
+// other classes, 0x9A00 + n for the base layer.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace zambrik {
+
+/// The key of the numbered errors' texts: 0x1000 + the error number.
+constexpr std::uint16_t kNumberedMessageBase = 0x1000;
+
+/// The key of the base layer's texts: 0x9A00 + n.
+constexpr std::uint16_t kBaseLayerMessageBase = 0x9A00;
+
+/// The text of `key`, or nothing when the table holds no text for it.
+std::optional<std::string_view> MessageText(std::uint16_t key);
+
+}  // namespace zambrik

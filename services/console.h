@@ -1,0 +1,76 @@
+#pragma once
+
+// The console services: printing with the fit rule and print zones, the
+// cursor, the key poll and the timed wait.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/host.h"
+#include "services/text.h"
+
+namespace zambrik {
+
+/// The screen's size in the usual text mode.
+constexpr std::int16_t kScreenRows = 25;
+constexpr std::int16_t kScreenWidth = 80;
+
+/// Print zones are 14 columns wide, from column 1.
+constexpr std::int16_t kZoneWidth = 14;
+
+/// Tab stops stand every 8 columns, from column 9.
+constexpr std::int16_t kTabWidth = 8;
+
+class Console {
+ public:
+  explicit Console(Host& host) : host_(host) {}
+
+  /// Writes `text` at the cursor with no line end; a text longer than what is
+  /// left of the line starts on a new line unless the cursor is in column 1.
+  void PrintText(std::string_view text);
+
+  /// PrintText, then a line end.
+  void PrintLine(std::string_view text);
+
+  /// Writes IntegerText(n) and a blank, then moves on to the next print zone,
+  /// or to a new line when that zone and the next do not fit.
+  void PrintIntegerZoned(std::int16_t n);
+
+  /// The cursor's row, from 1.
+  std::int16_t CursorRow() const { return row_; }
+
+  /// The cursor's column, from 1. The argument is a dummy, always 0.
+  std::int16_t CursorColumn(std::int16_t dummy) const;
+
+  /// Moves the cursor to `row`, `column` (from 1); error 5 outside the screen.
+  void SetCursor(std::int16_t row, std::int16_t column);
+
+  /// One key, without waiting: the empty text when none is waiting, one
+  /// character, or the character 0 and a scan code for an extended key. With
+  /// standard input redirected, one character of it; the run ends (exit
+  /// status 0, nothing written) when none is left.
+  Text PollKey();
+
+  /// Waits `seconds` (91 ticks for 5, 182 for 10), less when a key is
+  /// pressed, which stays unread; no limit for 0, negative or 131072 and up.
+  void WaitSeconds(std::int32_t seconds);
+
+  /// The timer ticks that WaitSeconds waits for `seconds`; 0 for no limit.
+  static std::int64_t TicksForSeconds(std::int32_t seconds);
+
+ private:
+  /// Writes the bytes of `text` to redirected output, counting the column.
+  void Write(std::string_view text, std::string& out);
+  void LineEnd(std::string& out);
+  void Flush(std::string& out);
+
+  Host& host_;
+  std::int16_t row_ = 1;
+  /// The counted column, from 1; past the width when a line ran long.
+  std::int32_t column_ = 1;
+  /// Characters of a redirected input character read ahead, not yet given.
+  std::string pending_keys_;
+};
+
+}  // namespace zambrik

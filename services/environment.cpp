@@ -1,0 +1,23 @@
+#include "services/environment.h"
+
+#include "errors/error_stop.h"
+#include "platform/cp437.h"
+
+namespace zambrik {
+namespace {
+
+/// The environment service numbers its entries from 1 to 255.
+constexpr std::int16_t kLastEntryIndex = 255;
+
+}  // namespace
+
+Text EnvironmentEntry(const Host& host, std::int16_t index) {
+  if (index < 1 || index > kLastEntryIndex) {
+    ErrorStop(ErrorCode::kIllegalFunctionCall);
+  }
+  const auto position = static_cast<std::size_t>(index - 1);
+  if (position >= host.EnvironmentCount()) return Text();
+  return DecodeUtf8(host.EnvironmentAt(position));
+}
+
+}  // namespace zambrik

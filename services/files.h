@@ -1,0 +1,65 @@
+#pragma once
+
+// The file service: numbered output files whose bytes gather in a buffer and
+// go out through the host, which puts the new content in place whole.
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "errors/error_code.h"
+#include "platform/host.h"
+#include "services/text.h"
+
+namespace zambrik {
+
+class FileTable {
+ public:
+  explicit FileTable(Host& host) : host_(host) {}
+
+  /// The lowest file number from 1 up that no open file uses.
+  std::int16_t FreeFileNumber() const;
+
+  /// Opens `name` (a DOS path) under `number` for new content. Errors: 52 for
+  /// an empty name or a number outside 1 to 255, 55 for a number in use, 64
+  /// for a name that is no DOS path, and the host's failures (76, 75, 70, 67,
+  /// 64, 57).
+  void OpenForOutput(std::string_view name, std::int16_t number);
+
+  /// Adds `text` and CR LF to what has been written under `number`; error 52
+  /// when the number is not open.
+  void PrintLineToFile(std::int16_t number, std::string_view text);
+
+  /// Writes out what is buffered, makes it the file's whole content and
+  /// releases the number; a number that is not open is ignored.
+  void CloseFile(std::int16_t number);
+
+  /// Closes every open file.
+  void CloseAll();
+
+ private:
+  struct Record {
+    bool open = false;
+    OutputFileId id = 0;
+    std::string buffer;
+  };
+
+  /// Writes out the buffer of `record`.
+  void WriteOut(Record& record);
+
+  static constexpr std::int16_t kLastFileNumber = 255;
+  static constexpr std::size_t kBufferSize = 512;
+
+  Host& host_;
+  std::array<Record, kLastFileNumber + 1> records_{};
+};
+
+/// Whether `name` can be a DOS path: no control character, none of
+/// + , ; < = > [ ] | " * ?, a colon only after a leading drive letter, and at
+/// most one dot in each name.
+bool IsValidDosPath(std::string_view name);
+
+/// The error number of a failed file operation of the host.
+ErrorCode FileErrorCode(const FileStatus& status);
+
+}  // namespace zambrik
