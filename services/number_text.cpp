@@ -29,16 +29,13 @@ constexpr int kShownDigits = 16;
 constexpr int kPlainPlaces = 16;
 
 // The exact decimal expansion of a double has at most 767 significant digits
-// (the largest subnormal), so std::to_chars with this many is exact.
+// (the largest subnormal has that many), so std::to_chars with this many is
+// exact.
 constexpr int kExactDigits = 767;
 
 // A second, cheaper look at a value whose 17th digit is 5: nine more digits
 // than the first settle all but about one value in 10^10 of those.
 constexpr int kCloserDigits = 27;
-
-// std::to_chars in the scientific form writes "d.ddd...e+XX": the first digit,
-// the point, the other digits, then the exponent.
-constexpr int kFirstFractionIndex = 2;
 
 // |x| rounded to sixteen significant digits, trailing zeros removed:
 // digits[0..count) times ten to the power `exponent - count + 1`.
@@ -48,7 +45,8 @@ struct ShownDecimal {
   int exponent;  // The power of ten of digits[0].
 };
 
-// Index of the k-th significant digit (from 1) in a scientific to_chars text.
+// Index of the k-th significant digit (from 1) in the scientific form of
+// std::to_chars, "d.ddd...e+XX": the first digit, the point, the others.
 constexpr int DigitIndex(int k) { return k == 1 ? 0 : k; }
 
 // Whether a positive `magnitude`, whose 17th significant digit correctly
@@ -108,8 +106,8 @@ ShownDecimal ShownDigits(double x) {
   std::from_chars(exponent_text, end, shown.exponent);
 
   const char seventeenth = text[DigitIndex(kShownDigits + 1)];
-  const bool round_up = seventeenth == '5' ? AboveMidpoint(magnitude)
-                                           : seventeenth > '5';
+  const bool round_up =
+      seventeenth == '5' ? AboveMidpoint(magnitude) : seventeenth > '5';
   int count = kShownDigits;
   if (round_up) {
     while (count > 0 && shown.digits[count - 1] == '9') --count;
@@ -448,8 +446,8 @@ double ReadBasedPrefix(std::string_view text) {
     any_digit = true;
     ++pos;
   }
-  const bool sign_changes = beyond_32_bits || (negative ? digits > kSignBit
-                                                        : digits >= kSignBit);
+  const bool sign_changes =
+      beyond_32_bits || (negative ? digits > kSignBit : digits >= kSignBit);
   const std::uint32_t u = negative ? 0u - digits : digits;  // Modulo 2^32.
   const int after = At(text, pos);
   const std::int32_t value = !sign_changes && u <= kInt16Span && after != '&'

@@ -21,8 +21,8 @@ namespace zambrik {
 ///     the double nearest 99.99 -> ' 99.98999999999999'.
 ///   An exact tie rounds down: 2^-24 = 5.9604644775390625e-8 ->
 ///     ' 5.960464477539062D-08', 1000000000000001.5 -> ' 1000000000000001'.
-///   A carry gives the next power: the double nearest 1e-7
-///     (9.99999999999999954...e-8) -> ' 1D-07'.
+///   A carry gives the next power: the double nearest 1e-28
+///     (9.99999999999999997...e-29) -> ' 1D-28'.
 ///   Plain up to 16 places in front of the point: 1e15 ->
 ///     ' 1000000000000000', 1e16 -> ' 1D+16', 1.5e16 -> ' 1.5D+16'.
 ///   Plain down to a last digit 16 places after the point: 1e-16 ->

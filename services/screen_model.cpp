@@ -1,0 +1,1 @@
+#include "services/screen_model.h"
