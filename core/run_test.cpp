@@ -1,0 +1,314 @@
+// The run flow: the command tail, the prompt, the run modes and the quiet
+// ends, on the simulated machine.
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "core/run_testing.h"
+
+namespace zambrik {
+namespace {
+
+constexpr const char* kPrompt = "Type calc>";
+constexpr const char* kBanner = "ZAMBRIK  Output also in zambrik.txt\r\n";
+
+/// The twenty lines of the operator list as they reach redirected output.
+std::string OperatorListOutput() {
+  const char* const kWords[] = {
+      "-",   "+",   "*",   "x",   "/",   "\\",      ":",
+      "^",   "sqr", "sin", "cos", "mod", "and",     "or",
+      "pi",  "dec2bin", "bin2dec", "dec2&h", "&h2dec", "?"};
+  std::string out;
+  for (int i = 1; i <= 20; ++i) {
+    const std::string index = " " + std::to_string(i);
+    out += index + std::string(14 - index.size(), ' ') + kWords[i - 1] + "\r\n";
+  }
+  return out;
+}
+
+std::string ReportPattern(const std::string& message) {
+  return "\r\n" + message +
+         " in Zeile 450 von Modul ZAMBRIK  an Adresse "
+         "[0-9A-F]{4}:[0-9A-F]{4}\r\n";
+}
+
+bool EndsWithReport(const std::string& output, const std::string& prefix,
+                    const std::string& message) {
+  return output.compare(0, prefix.size(), prefix) == 0 &&
+         std::regex_match(output.substr(prefix.size()),
+                          std::regex(ReportPattern(message)));
+}
+
+// ReadCommandTail ------------------------------------------------------------
+
+TEST(ReadCommandTail, Rules) {
+  const struct {
+    std::vector<std::string> arguments;
+    Text tail;
+  } kCases[] = {
+      {{"3+4"}, "3+4"},
+      // Leading blanks go; trailing ones stay for the parser to drop.
+      {{"   3+4"}, "3+4"},
+      {{"3+4   "}, "3+4   "},
+      {{" 3 + 4 "}, "3 + 4 "},
+      // Upper case, whatever the case typed.
+      {{"sqr 16"}, "SQR 16"},
+      {{"&h2dec ff"}, "&H2DEC FF"},
+      // Arguments are joined by single blanks.
+      {{"sqr", "16"}, "SQR 16"},
+      {{"", "3+4"}, "3+4"},
+      {{"3+4", ""}, "3+4 "},
+      {{"a", "", "b"}, "A  B"},
+      // Blanks only, or nothing, is the empty tail.
+      {{}, ""},
+      {{""}, ""},
+      {{"   "}, ""},
+      {{" ", " "}, ""},
+      // Only the blank is skipped: a tab stays.
+      {{"\t"}, "\t"},
+      {{" \t3"}, "\t3"},
+      // Copying stops at the first CR or NUL.
+      {{"3+4\r5"}, "3+4"},
+      {{std::string("3+4\0" "5", 5)}, "3+4"},
+      {{std::string("1\0" "2\r3", 5)}, "1"},
+      {{"  \r3+4"}, ""},
+      {{"3+4", "\r", "5"}, "3+4 "},
+      // UTF-8 is decoded to code page 437; upper-casing leaves those bytes.
+      {{"ä"}, "\x84"},
+      {{"äbc"}, "\x84" "BC"},
+      {{"ß"}, "\xE1"},
+      {{"Ä"}, "\x8E"},
+      // A character the code page lacks is "?"; a broken byte passes.
+      {{"€"}, "?"},
+      {{"\xFF"}, "\xFF"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    SimulatedMachine machine;
+    machine.arguments = c.arguments;
+    EXPECT_EQ(ReadCommandTail(machine), c.tail);
+  }
+}
+
+// The command tail ------------------------------------------------------------
+
+TEST(RunFlow, CommandTailRun) {
+  SimulatedMachine machine;
+  machine.arguments = {"3+4"};
+  machine.environment = {"HOME=/", "CMDLINE=zambrik 3+4"};
+  machine.WriteFile("zambrik.txt", std::string(1000, 'o'));
+  EXPECT_EQ(RunOn(machine), 0);
+  EXPECT_EQ(machine.output,
+            std::string(kBanner) + "Cmdline=zambrik 3+4\r\n3 + 4 = 7\r\n");
+  EXPECT_EQ(machine.ReadFile("zambrik.txt"), "3 + 4 = 7\r\n");
+  ASSERT_EQ(machine.waits.size(), 1U);
+  EXPECT_EQ(machine.waits[0].asked, 91);
+  EXPECT_EQ(machine.waits[0].lasted, 91);
+  EXPECT_EQ(machine.exit_status, 0);
+}
+
+// A tab is not an empty tail: no prompt, no word, an empty line in mode 1.
+TEST(RunFlow, TabTailGivesAnEmptyLine) {
+  SimulatedMachine machine;
+  machine.arguments = {"\t"};
+  machine.environment = {"CMDLINE=zambrik"};
+  EXPECT_EQ(RunOn(machine), 0);
+  EXPECT_EQ(machine.output, std::string(kBanner) + "Cmdline=zambrik\r\n\r\n");
+  EXPECT_EQ(machine.ReadFile("zambrik.txt"), "\r\n");
+  EXPECT_EQ(machine.waits.size(), 1U);
+}
+
+// The prompt ------------------------------------------------------------------
+
+struct PromptCase {
+  std::vector<std::string> arguments;  // blanks only, or none
+  std::string input;                   // redirected standard input
+  std::string output;
+  std::string log;  // LogFile content
+};
+
+// A typed command: RunMode 2, the echo, then the banner and the line without
+// a "Cmdline=" line.
+TEST(RunFlow, TypedCommand) {
+  const PromptCase kCases[] = {
+      {{}, "3+4\r\n",
+       std::string(kPrompt) + "3+4\r\n" + kBanner + "3 + 4 = 7\r\n",
+       "3 + 4 = 7\r\n"},
+      {{"   "}, "3+4\r",
+       std::string(kPrompt) + "3+4\r\n" + kBanner + "3 + 4 = 7\r\n",
+       "3 + 4 = 7\r\n"},
+      // Letters are echoed and taken in upper case; the parser finds "sqr".
+      {{}, "sqr 2\r",
+       std::string(kPrompt) + "SQR 2\r\n" + kBanner +
+           "sqr(2) = 1.414213562373095\r\n",
+       "sqr(2) = 1.414213562373095\r\n"},
+      // A Backspace redraws: twenty blanks and a line end, then the line.
+      {{}, "3+5\b4\r",
+       std::string(kPrompt) + "3+5" + std::string(20, ' ') + "\r\n3+4\r\n" +
+           kBanner + "3 + 4 = 7\r\n",
+       "3 + 4 = 7\r\n"},
+      // A typed line with no word: the banner and an empty line.
+      {{}, "hello\r",
+       std::string(kPrompt) + "HELLO\r\n" + kBanner + "\r\n", "\r\n"},
+  };
+  for (const PromptCase& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(c.input));
+    SimulatedMachine machine;
+    machine.arguments = c.arguments;
+    machine.environment = {"CMDLINE=zambrik"};
+    machine.input = c.input;
+    EXPECT_EQ(RunOn(machine), 0);
+    EXPECT_EQ(machine.output, c.output);
+    EXPECT_EQ(machine.ReadFile("zambrik.txt"), c.log);
+    ASSERT_EQ(machine.waits.size(), 1U);
+    EXPECT_EQ(machine.waits[0].asked, 91);
+  }
+}
+
+// An empty typed line or Escape: RunMode 0, nothing shown after the echo, no
+// wait, and a LogFile of CR LF.
+TEST(RunFlow, EmptyTypedLineEndsQuietly) {
+  const PromptCase kCases[] = {
+      {{}, "\r", std::string(kPrompt) + "\r\n", "\r\n"},
+      {{}, "\r\n3+4\r", std::string(kPrompt) + "\r\n", "\r\n"},
+      {{}, "\x1B", std::string(kPrompt) + "\x1B", "\r\n"},
+      {{}, "3+4\x1B", std::string(kPrompt) + "3+4\x1B", "\r\n"},
+      {{}, "\b\r",
+       std::string(kPrompt) + std::string(20, ' ') + "\r\n\r\n", "\r\n"},
+      {{"  "}, "\r", std::string(kPrompt) + "\r\n", "\r\n"},
+  };
+  for (const PromptCase& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(c.input));
+    SimulatedMachine machine;
+    machine.arguments = c.arguments;
+    machine.environment = {"CMDLINE=zambrik 3+4"};
+    machine.input = c.input;
+    machine.WriteFile("zambrik.txt", "old\r\n");
+    EXPECT_EQ(RunOn(machine), 0);
+    EXPECT_EQ(machine.output, c.output);
+    EXPECT_EQ(machine.ReadFile("zambrik.txt"), c.log);
+    EXPECT_TRUE(machine.waits.empty());
+  }
+}
+
+// Input that runs out before CR or Escape ends the run with status 0 and
+// writes nothing.
+TEST(RunFlow, InputRunningOutEndsTheRun) {
+  for (const char* input : {"", "3+4", "3+4\n", "\b"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(input)));
+    SimulatedMachine machine;
+    machine.environment = {"CMDLINE=zambrik"};
+    machine.input = input;
+    machine.WriteFile("zambrik.txt", "old\r\n");
+    EXPECT_EQ(RunOn(machine), 0);
+    EXPECT_EQ(machine.output.substr(0, 10), kPrompt);
+    EXPECT_EQ(machine.output.find("ZAMBRIK"), std::string::npos);
+    EXPECT_EQ(machine.ReadFile("zambrik.txt"), "old\r\n");
+    EXPECT_EQ(machine.ListDirectory(), std::vector<std::string>{"zambrik.txt"});
+    EXPECT_TRUE(machine.waits.empty());
+  }
+  SimulatedMachine machine;
+  machine.environment = {"CMDLINE=zambrik"};
+  machine.input = "3+4";
+  EXPECT_EQ(RunOn(machine), 0);
+  EXPECT_EQ(machine.output, std::string(kPrompt) + "3+4");
+  EXPECT_TRUE(machine.ListDirectory().empty());
+}
+
+// The operator list -----------------------------------------------------------
+
+TEST(RunFlow, OperatorListThenQuietEnd) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string input;
+    std::string before;  // what comes before the list
+  } kCases[] = {
+      {{"?"}, "", ""},
+      {{"A?B"}, "", ""},
+      {{"3?4"}, "", ""},
+      {{}, "?\r", std::string(kPrompt) + "?\r\n"},
+      {{}, "a?b\r", std::string(kPrompt) + "A?B\r\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments) + c.input);
+    SimulatedMachine machine;
+    machine.arguments = c.arguments;
+    machine.input = c.input;
+    machine.environment = {"CMDLINE=zambrik ?"};
+    machine.WriteFile("zambrik.txt", "old\r\n");
+    EXPECT_EQ(RunOn(machine), 0);
+    EXPECT_EQ(machine.output, c.before + OperatorListOutput());
+    EXPECT_EQ(machine.ReadFile("zambrik.txt"), "\r\n");
+    ASSERT_EQ(machine.waits.size(), 1U);
+    EXPECT_EQ(machine.waits[0].asked, 182);
+    EXPECT_EQ(machine.waits[0].lasted, 182);
+  }
+}
+
+// No CMDLINE ------------------------------------------------------------------
+
+// Without an entry containing "CMDLINE" every run stops with error 5 where
+// EmitResult begins: nothing of it is shown, waited or written.
+TEST(RunFlow, NoCmdlineEntryStopsEveryRunWithError5) {
+  const char* const kMessage = "Unzulässiger Funktionsaufruf";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string input;
+    std::string before;  // what the run shows before the report
+    std::size_t waits;
+  } kCases[] = {
+      // RunMode 1.
+      {{"3+4"}, "", "", 0},
+      {{"hello"}, "", "", 0},
+      // RunMode 2.
+      {{}, "3+4\r", std::string(kPrompt) + "3+4\r\n", 0},
+      // RunMode 0 from the empty line and from Escape.
+      {{}, "\r", std::string(kPrompt) + "\r\n", 0},
+      {{}, "\x1B", std::string(kPrompt) + "\x1B", 0},
+      // RunMode 0 after the list, which is shown and waited for first.
+      {{"?"}, "", OperatorListOutput(), 1},
+      {{}, "?\r", std::string(kPrompt) + "?\r\n" + OperatorListOutput(), 1},
+  };
+  const std::vector<std::vector<std::string>> kEnvironments = {
+      {},
+      {"PATH=/bin", "HOME=/"},
+      // The search is exact in case.
+      {"cmdline=zambrik 3+4", "Cmdline=zambrik 3+4"},
+  };
+  for (const auto& environment : kEnvironments) {
+    for (const auto& c : kCases) {
+      SCOPED_TRACE(testing::PrintToString(environment) +
+                   testing::PrintToString(c.arguments) + c.input);
+      SimulatedMachine machine;
+      machine.arguments = c.arguments;
+      machine.input = c.input;
+      machine.environment = environment;
+      machine.WriteFile("zambrik.txt", "old\r\n");
+      EXPECT_EQ(RunOn(machine), 5);
+      EXPECT_TRUE(EndsWithReport(machine.output, c.before, kMessage))
+          << machine.output;
+      EXPECT_EQ(machine.ReadFile("zambrik.txt"), "old\r\n");
+      EXPECT_EQ(machine.ListDirectory(),
+                std::vector<std::string>{"zambrik.txt"});
+      EXPECT_EQ(machine.waits.size(), c.waits);
+    }
+  }
+}
+
+// Whole runs leave nothing behind for the next one.
+TEST(RunFlow, RunsAreIndependent) {
+  for (int round = 0; round < 2; ++round) {
+    SimulatedMachine machine;
+    machine.arguments = {"1+1"};
+    machine.environment = {"CMDLINE=zambrik"};
+    EXPECT_EQ(RunOn(machine), 0);
+    EXPECT_EQ(machine.output, std::string(kBanner) +
+                                  "Cmdline=zambrik\r\n1 + 1 = 2\r\n");
+  }
+}
+
+}  // namespace
+}  // namespace zambrik

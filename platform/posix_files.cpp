@@ -26,6 +26,22 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+/// Where `path` leads when it is a symbolic link, through every link of a
+/// chain; `path` itself when it is no link. For a link whose file does not
+/// exist yet: opening it for writing would create that file.
+std::string FollowLinks(std::string path) {
+  // A longer chain fails stat with ELOOP and never comes here.
+  constexpr int kMostLinks = 40;
+  for (int hop = 0; hop < kMostLinks; ++hop) {
+    char link[PATH_MAX];
+    const ssize_t length = ::readlink(path.c_str(), link, sizeof link - 1);
+    if (length <= 0) break;
+    const std::string next(link, static_cast<std::size_t>(length));
+    path = next[0] == '/' ? next : DirectoryOf(path) + "/" + next;
+  }
+  return path;
+}
+
 bool CopyPath(char (&to)[4096], const std::string& from) {
   if (from.size() >= sizeof(to)) return false;
   std::memcpy(to, from.c_str(), from.size() + 1);
@@ -109,8 +125,10 @@ FileStatus PosixFiles::Begin(const std::string& path, OutputFileId* id) {
   } else if (errno != ENOENT) {
     return Failure(FileStep::kOpen);
   } else {
+    // A dangling link stays: the new file goes where it points.
+    target = FollowLinks(full);
     struct stat directory_stat {};
-    if (::stat(DirectoryOf(full).c_str(), &directory_stat) != 0) {
+    if (::stat(DirectoryOf(target).c_str(), &directory_stat) != 0) {
       return Failure(FileStep::kOpen);
     }
     if (!S_ISDIR(directory_stat.st_mode))

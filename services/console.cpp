@@ -101,30 +101,35 @@ void Console::Flush(std::string& out) {
   if (!out.empty()) host_.WriteOutput(EncodeUtf8(out));
 }
 
+int Console::NextInputByte() {
+  if (unread_input_.empty()) return host_.ReadInputByte();
+  const auto byte = static_cast<unsigned char>(unread_input_.front());
+  unread_input_.erase(0, 1);
+  return byte;
+}
+
 Text Console::PollKey() {
-  if (pending_keys_.empty()) {
-    const int lead = host_.ReadInputByte();
-    if (lead < 0) host_.Exit(0);
-    std::string bytes(1, static_cast<char>(lead));
-    // A UTF-8 character is one key; a byte that breaks the sequence off is
-    // kept for the next poll.
-    const std::size_t length =
-        Utf8SequenceLength(static_cast<unsigned char>(lead));
-    std::string after;
-    while (bytes.size() < length) {
-      const int next = host_.ReadInputByte();
-      if (next < 0) break;
-      if ((next & 0xC0) != 0x80) {
-        after += static_cast<char>(next);
-        break;
-      }
-      bytes += static_cast<char>(next);
+  const int lead = NextInputByte();
+  if (lead < 0) host_.Exit(0);
+  // A UTF-8 character is one key. A byte that breaks the sequence off is
+  // read again by the next poll, where it may begin a character of its own.
+  std::string bytes(1, static_cast<char>(lead));
+  const std::size_t length =
+      Utf8SequenceLength(static_cast<unsigned char>(lead));
+  while (bytes.size() < length) {
+    const int next = NextInputByte();
+    if (next < 0) break;
+    if ((next & 0xC0) != 0x80) {
+      unread_input_.insert(unread_input_.begin(), static_cast<char>(next));
+      break;
     }
-    pending_keys_ = DecodeUtf8(bytes) + DecodeUtf8(after);
+    bytes += static_cast<char>(next);
   }
-  Text key(1, pending_keys_.front());
-  pending_keys_.erase(0, 1);
-  return key;
+  const Text decoded = DecodeUtf8(bytes);
+  if (decoded.size() == 1) return decoded;
+  // Not UTF-8: the bytes pass one by one, each a key of its own.
+  unread_input_.insert(0, bytes, 1, std::string::npos);
+  return Text(1, bytes.front());
 }
 
 std::int64_t Console::TicksForSeconds(std::int32_t seconds) {

@@ -64,13 +64,16 @@ class Console {
   void Write(std::string_view text, std::string& out);
   void LineEnd(std::string& out);
   void Flush(std::string& out);
+  /// The next byte of redirected input, a byte read ahead first; -1 at the
+  /// end.
+  int NextInputByte();
 
   Host& host_;
   std::int16_t row_ = 1;
   /// The counted column, from 1; past the width when a line ran long.
   std::int32_t column_ = 1;
-  /// Characters of a redirected input character read ahead, not yet given.
-  std::string pending_keys_;
+  /// Bytes of redirected input read ahead, not yet given as keys.
+  std::string unread_input_;
 };
 
 }  // namespace zambrik

@@ -1,0 +1,307 @@
+#include "services/console.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "errors/error_code.h"
+#include "errors/stop_testing.h"
+#include "platform/simulated_machine.h"
+
+namespace zambrik {
+namespace {
+
+using namespace std::string_literals;
+
+/// Standard output redirected: the console counts columns but has no screen.
+class RedirectedConsoleTest : public testing::Test {
+ protected:
+  /// Fills the line up to column `column` with 'x'.
+  void MoveToColumn(int column) {
+    console_.PrintText(std::string(static_cast<std::size_t>(column - 1), 'x'));
+    machine_.output.clear();
+  }
+
+  std::int16_t Column() const { return console_.CursorColumn(0); }
+
+  SimulatedMachine machine_;
+  Console console_{machine_};
+};
+
+TEST(RedirectedConsoleCasesTest, FitRule) {
+  const struct {
+    int column;
+    std::string text;
+    std::string output;
+  } cases[] = {
+      {79, "abc", "\r\nabc"},
+      // Exactly what is left of the line fits.
+      {79, "ab", "ab"},
+      {80, "a", "a"},
+      // A full line: nothing is left, so even one byte starts a new line.
+      {81, "a", "\r\na"},
+      // In column 1 a long text is written as it is; redirected output has
+      // no wrap at the right edge.
+      {1, std::string(100, 'y'), std::string(100, 'y')},
+      // Every byte counts, also the ones that move the cursor or write
+      // nothing: four bytes fit in four cells, five do not.
+      {77, "a\rb\n", "a\r\nb\r\n"},
+      {77, "a\rbc\n", "\r\na\r\nbc\r\n"},
+      {76, "\0\0\0\0\0\0"s, "\r\n"},
+      // Code page 437 bytes count once each, not as their longer UTF-8.
+      {79, "\x84\x84", "ää"},
+      {79, "\x84\x84\x84", "\r\näää"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "column " << c.column << ", "
+                                    << testing::PrintToString(c.text));
+    SimulatedMachine machine;
+    Console console(machine);
+    console.PrintText(std::string(static_cast<std::size_t>(c.column - 1), 'x'));
+    machine.output.clear();
+    console.PrintText(c.text);
+    EXPECT_EQ(machine.output, c.output);
+  }
+}
+
+TEST(RedirectedConsoleCasesTest, ControlCodesAndTheColumnCount) {
+  const struct {
+    std::string text;
+    std::string output;
+    int column;
+  } cases[] = {
+      // 10 and 13 each become CR LF: a CR LF pair is two line ends.
+      {"a\rb", "a\r\nb", 2},
+      {"a\nb", "a\r\nb", 2},
+      {"\r\n", "\r\n\r\n", 1},
+      // Byte 0 is not written but takes its column.
+      {"ab\0c"s, "abc", 5},
+      // Tab goes out as it is and counts on to the next stop; from a stop
+      // it moves a full eight.
+      {"\t", "\t", 9},
+      {"abcdefg\t", "abcdefg\t", 9},
+      {"abcdefgh\t", "abcdefgh\t", 17},
+      {"a\tb", "a\tb", 10},
+      // 11 and 12 go out as they are and count back to column 1.
+      {"abc\x0B", "abc\x0B", 1},
+      {"abc\x0C", "abc\x0C", 1},
+      // Every other byte takes one column: bell, backspace, the cursor
+      // moving codes, escape.
+      {"a\x07", "a\x07", 3},
+      {"\x08", "\x08", 2},
+      {"\x1C\x1D\x1E\x1F\x1B", "\x1C\x1D\x1E\x1F\x1B", 6},
+      {"\x84", "ä", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.text));
+    SimulatedMachine machine;
+    Console console(machine);
+    console.PrintText(c.text);
+    EXPECT_EQ(machine.output, c.output);
+    EXPECT_EQ(console.CursorColumn(0), c.column);
+  }
+}
+
+TEST_F(RedirectedConsoleTest, PrintLineEndsWithCrLf) {
+  console_.PrintLine("3 + 4 = 7");
+  console_.PrintLine("");
+  EXPECT_EQ(machine_.output, "3 + 4 = 7\r\n\r\n");
+  EXPECT_EQ(Column(), 1);
+}
+
+TEST_F(RedirectedConsoleTest, CursorColumnWithAPendingWrap) {
+  console_.PrintText(std::string(79, 'x'));
+  EXPECT_EQ(Column(), 80);
+  // The last cell written: the column stands past the line, which
+  // CursorColumn reports as column 1.
+  console_.PrintText("x");
+  EXPECT_EQ(Column(), 1);
+}
+
+TEST(RedirectedConsoleCasesTest, PrintIntegerZonedFromColumnOne) {
+  const struct {
+    std::int16_t n;
+    std::string output;
+  } cases[] = {
+      {7, " 7 " + std::string(11, ' ')},
+      {20, " 20 " + std::string(10, ' ')},
+      {0, " 0 " + std::string(11, ' ')},
+      {-3, "-3 " + std::string(11, ' ')},
+      {32767, " 32767 " + std::string(7, ' ')},
+      {-32768, "-32768 " + std::string(7, ' ')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.n);
+    SimulatedMachine machine;
+    Console console(machine);
+    console.PrintIntegerZoned(c.n);
+    EXPECT_EQ(machine.output, c.output);
+    EXPECT_EQ(console.CursorColumn(0), 15);
+  }
+}
+
+TEST_F(RedirectedConsoleTest, PrintIntegerZonedMovesFromZoneToZone) {
+  const std::string zone = " 7 " + std::string(11, ' ');
+  for (int column : {15, 29, 43, 57}) {
+    console_.PrintIntegerZoned(7);
+    EXPECT_EQ(Column(), column);
+  }
+  // From column 60 the next zone and the one after it need 25 cells, and
+  // only 21 are left: a new line instead, so the zone at 71 is never used.
+  console_.PrintIntegerZoned(7);
+  EXPECT_EQ(machine_.output, zone + zone + zone + zone + " 7 \r\n");
+  EXPECT_EQ(Column(), 1);
+}
+
+TEST_F(RedirectedConsoleTest, PrintIntegerZonedFromInsideAZone) {
+  MoveToColumn(44);
+  console_.PrintIntegerZoned(7);
+  // ' 7 ' ends in column 47, ten blanks from the zone at 57.
+  EXPECT_EQ(machine_.output, " 7 " + std::string(10, ' '));
+  EXPECT_EQ(Column(), 57);
+}
+
+TEST_F(RedirectedConsoleTest, PrintIntegerZonedTextThatDoesNotFit) {
+  MoveToColumn(79);
+  console_.PrintIntegerZoned(7);
+  EXPECT_EQ(machine_.output, "\r\n 7 " + std::string(11, ' '));
+  EXPECT_EQ(Column(), 15);
+}
+
+TEST_F(RedirectedConsoleTest, SetCursorWithinTheScreen) {
+  console_.SetCursor(25, 80);
+  EXPECT_EQ(console_.CursorRow(), 25);
+  EXPECT_EQ(Column(), 80);
+  // The fit rule works from the column set.
+  console_.SetCursor(3, 79);
+  console_.PrintText("abc");
+  EXPECT_EQ(machine_.output, "\r\nabc");
+}
+
+TEST_F(RedirectedConsoleTest, SetCursorOutsideTheScreenStopsWith5) {
+  const struct {
+    std::int16_t row;
+    std::int16_t column;
+  } cases[] = {{0, 1}, {26, 1}, {-1, 1}, {1, 0}, {1, 81}, {1, -32768}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.row << ", " << c.column);
+    EXPECT_EQ(StopCodeOf([&] { console_.SetCursor(c.row, c.column); }),
+              ErrorCode::kIllegalFunctionCall);
+  }
+}
+
+// --- PollKey on redirected input --------------------------------------------
+
+/// Polls until the input runs out; the keys given, and the exit status of
+/// the end (-1 if the input never ran out).
+struct PollResult {
+  std::vector<std::string> keys;
+  int status = -1;
+};
+
+PollResult PollAll(const std::string& input) {
+  SimulatedMachine machine;
+  machine.input = input;
+  Console console(machine);
+  PollResult result;
+  try {
+    for (std::size_t i = 0; i <= input.size(); ++i)
+      result.keys.push_back(console.PollKey());
+  } catch (const ProgramExit& exit) {
+    result.status = exit.status;
+  }
+  EXPECT_EQ(machine.output, "");
+  return result;
+}
+
+TEST(PollKeyRedirectedTest, OneKeyPerPollThenTheRunEnds) {
+  const struct {
+    std::string input;
+    std::vector<std::string> keys;
+  } cases[] = {
+      // Line ends come through as they are.
+      {"3+4\r\n", {"3", "+", "4", "\r", "\n"}},
+      {"\0"s, {"\0"s}},
+      {"\xC3\xA4", {"\x84"}},
+      {"a\xE2\x82\xAC"
+       "b",
+       {"a", "?", "b"}},
+      {"\xF0\x9F\x98\x80", {"?"}},
+      // Not UTF-8: byte for byte.
+      {"\x80", {"\x80"}},
+      {"\xC3"
+       "A",
+       {"\xC3", "A"}},
+      {"\xE2\x82", {"\xE2", "\x82"}},
+      {"\xE0\x80\x80", {"\xE0", "\x80", "\x80"}},
+      // The byte that breaks a sequence off begins the next character.
+      {"\xC3\xC3\xA4", {"\xC3", "\x84"}},
+      {"\xE2\x82\xC3\xA4", {"\xE2", "\x82", "\x84"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.input));
+    const PollResult result = PollAll(c.input);
+    EXPECT_EQ(result.keys, c.keys);
+    EXPECT_EQ(result.status, 0);
+  }
+}
+
+TEST(PollKeyRedirectedTest, EmptyInputEndsTheRunAtOnce) {
+  const PollResult result = PollAll("");
+  EXPECT_TRUE(result.keys.empty());
+  EXPECT_EQ(result.status, 0);
+}
+
+// --- WaitSeconds ------------------------------------------------------------
+
+TEST(WaitSecondsTest, TicksForSeconds) {
+  const struct {
+    std::int32_t seconds;
+    std::int64_t ticks;
+  } cases[] = {
+      {1, 18},
+      {2, 36},
+      // A fifth of the seconds is added, rounded: remainders 3 and 4 up.
+      {3, 55},
+      {4, 73},
+      {5, 91},
+      {8, 146},
+      {10, 182},
+      {131071, 2385492},
+      // No limit.
+      {0, 0},
+      {-1, 0},
+      {std::numeric_limits<std::int32_t>::min(), 0},
+      {131072, 0},
+      {std::numeric_limits<std::int32_t>::max(), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    SimulatedMachine machine;
+    Console console(machine);
+    console.WaitSeconds(c.seconds);
+    ASSERT_EQ(machine.waits.size(), 1u);
+    EXPECT_EQ(machine.waits[0].asked, c.ticks);
+    if (c.ticks > 0) {
+      EXPECT_EQ(machine.waits[0].lasted, c.ticks);
+    }
+  }
+}
+
+TEST(WaitSecondsTest, KeyEndsTheWaitEarly) {
+  SimulatedMachine machine;
+  machine.keys = {{37, "x"}};
+  Console console(machine);
+  console.WaitSeconds(5);
+  ASSERT_EQ(machine.waits.size(), 1u);
+  EXPECT_EQ(machine.waits[0].lasted, 37);
+  EXPECT_EQ(machine.ticks, 37);
+}
+
+}  // namespace
+}  // namespace zambrik

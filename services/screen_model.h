@@ -5,33 +5,66 @@
 // outside it, a cursor with a pending wrap past the last column, and the
 // control codes. The model decides every cell, scroll and cursor move and
 // does no I/O: it records what changed, and the host carries that out.
+//
+// Printing a text T:
+//   1. Fit rule: when T has more bytes than cells are left on the line
+//      (Width - column + 1) and the cursor is not in column 1, the line ends
+//      first. Every byte counts, control codes included; with a wrap pending
+//      the column is Width + 1, so any text ends the line first.
+//   2. Each byte in turn: a control code (below) acts; any other byte is a
+//      glyph: with the column past Width the line ends first, then the byte
+//      is put at the cursor and the column moves on by one, to Width + 1 (a
+//      pending wrap) after the last column.
+//
+// Line end: column 1 of the next row; on the window's bottom row (Rows - 1)
+// the window scrolls up and the cursor stays on that row; on the last row
+// the window scrolls up and the cursor goes to the window's bottom row. The
+// last row itself never scrolls.
+//
+// Control codes:
+//   7  bell; the cursor stays, a pending wrap too.
+//   9  blanks, written as glyphs, up to the next tab stop (9, 17, 25, ...),
+//      at least one; the end of the row counts as a stop, so a tab never
+//      runs on past the row it starts on (from column 79 of 80 it leaves a
+//      pending wrap). With a wrap pending its first blank goes to column 1
+//      of the next row and it goes on to column 9 there, as from column 1.
+//   10, 13  line end.
+//   11  cursor to row 1, column 1.
+//   12  the text window blank, cursor to row 1, column 1; the last row stays.
+//   28  right; from the last column to column 1 of the next row, except on
+//       the window's bottom row and the last row, where it stays.
+//   29  left; from column 1 to the last column of the row above, except on
+//       the window's top row, where it stays.
+//   30  up, not above row 1; nothing on the last row.
+//   31  down, not below the window's bottom row; nothing on the last row.
+// Cursor moves (11, 12, 28 to 31 and SetCursor) drop a pending wrap; 28 to
+// 31 move from the visible cursor in the last column. So after a full row,
+// 29 goes back to column Width - 1, and 28 on the window's bottom row leaves
+// the cursor in the last column, where the next glyph overwrites it.
+//
+// Start-up: a start cursor on the last row is put one row higher, and the
+// first output or cursor move (a non-empty Print, LineEnd, SetCursor) first
+// scrolls the text window up once, the last row left as it was.
+//
+// Every put is recorded, even of the byte a cell already holds: the model
+// starts blank, but the real screen shows whatever was there before the run.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace zambrik {
+#include "platform/screen_change.h"
 
-/// One thing the model did to the screen, in order.
-struct ScreenChange {
-  enum class Kind {
-    kPut,           // the byte `glyph` (code page 437) at row, column
-    kScrollWindow,  // the text window moves up one row; its bottom row blank
-    kClearWindow,   // every cell of the text window blank
-    kBell,          // the console bell
-  };
-  Kind kind;
-  std::int16_t row = 0;
-  std::int16_t column = 0;
-  unsigned char glyph = 0;
-};
+namespace zambrik {
 
 class ScreenModel {
  public:
   /// A screen of `rows` x `width` cells, all blank, the cursor at `row`,
   /// `column` (from 1). A cursor on the last row is put one row higher, and
-  /// the window scrolls once at the first output or cursor move.
+  /// the window scrolls once at the first output or cursor move. The screen
+  /// has at least 2 rows and 1 column (smaller sizes are raised to that); a
+  /// start position outside it is moved to its nearest cell.
   ScreenModel(std::int16_t rows, std::int16_t width, std::int16_t row,
               std::int16_t column);
 
@@ -40,41 +73,76 @@ class ScreenModel {
 
   /// Prints `text` at the cursor, first ending the line when the text does
   /// not fit in what is left of it (unless the cursor is in column 1).
+  /// Control codes act; every other byte is put as a glyph.
   void Print(std::string_view text);
 
   /// Ends the line: column 1 of the next row; on the window's bottom row and
   /// on the last row the window scrolls instead.
   void LineEnd();
 
-  /// Moves the cursor; `row` 1..rows, `column` 1..width.
+  /// Moves the cursor without printing and drops a pending wrap; `row`
+  /// 1..rows, `column` 1..width. The console service rejects other values
+  /// before they come here; the model moves them to the nearest cell.
   void SetCursor(std::int16_t row, std::int16_t column);
 
   /// The cursor's row and column (from 1). While a wrap is pending the
-  /// column is width + 1; CursorRow/CursorColumn of the console service
-  /// report the next row and column 1 then.
+  /// column is width + 1.
   std::int16_t cursor_row() const { return row_; }
   std::int16_t cursor_column() const { return column_; }
+
+  /// Where the next glyph goes (from 1): the cursor, or while a wrap is
+  /// pending column 1 of the row that the line end leads to. These are what
+  /// the console service's CursorRow and CursorColumn report.
+  std::int16_t next_row() const;
+  std::int16_t next_column() const { return wrap_pending() ? 1 : column_; }
+
+  /// Whether the column stands past the last one.
+  bool wrap_pending() const { return column_ > width_; }
 
   /// Where the visible cursor stands: in the last column while a wrap is
   /// pending.
   std::int16_t visible_column() const;
+  ScreenPosition visible_cursor() const { return {row_, visible_column()}; }
 
-  /// The byte in a cell (from 1); 0x20 for blank.
+  /// The byte in a cell (from 1); 0x20 for blank, and for a cell outside
+  /// the screen.
   unsigned char Cell(std::int16_t row, std::int16_t column) const;
 
-  /// Row `row` (from 1) as text, trailing blanks kept.
+  /// Row `row` (from 1) as its `width` bytes, trailing blanks kept; empty
+  /// outside the screen.
   std::string RowText(std::int16_t row) const;
 
   /// The changes since the last call, in order; the list is emptied.
+  /// Carried out on a blank screen of the same size they give its cells.
   std::vector<ScreenChange> TakeChanges();
 
  private:
-  // (implementation state)
+  /// The start-up scroll, when it is still owed.
+  void BeginOutput();
+  /// One byte of printed text: a control code or a glyph.
+  void Write(unsigned char byte);
+  void PutGlyph(unsigned char glyph);
+  void EndLine();
+  void ScrollWindow();
+  void ClearWindow();
+  /// Control codes 28 to 31.
+  void MoveRight();
+  void MoveLeft();
+  void MoveUp();
+  void MoveDown();
+
+  /// The text window's bottom row, rows - 1.
+  std::int16_t window_bottom() const { return rows_ - 1; }
+  std::size_t Index(std::int16_t row, std::int16_t column) const;
+
   std::int16_t rows_;
   std::int16_t width_;
   std::int16_t row_;
+  /// 1..width, or width + 1 while a wrap is pending.
   std::int16_t column_;
+  /// The start cursor stood on the last row; the window owes one scroll.
   bool scroll_pending_ = false;
+  /// Row after row, `width` bytes each.
   std::vector<unsigned char> cells_;
   std::vector<ScreenChange> changes_;
 };

@@ -1,0 +1,539 @@
+#include "services/screen_model.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zambrik {
+namespace {
+
+using namespace std::string_literals;
+
+using Kind = ScreenChange::Kind;
+
+/// Rows `from` to `to` of the screen, trailing blanks dropped so that the
+/// expectations stay short.
+std::vector<std::string> Rows(const ScreenModel& model, int from, int to) {
+  std::vector<std::string> rows;
+  for (int row = from; row <= to; ++row) {
+    std::string text = model.RowText(static_cast<std::int16_t>(row));
+    text.erase(text.find_last_not_of(' ') + 1);
+    rows.push_back(text);
+  }
+  return rows;
+}
+
+std::vector<std::string> Rows(const ScreenModel& model) {
+  return Rows(model, 1, model.rows());
+}
+
+struct Cursor {
+  int row;
+  int column;
+  bool operator==(const Cursor& other) const {
+    return row == other.row && column == other.column;
+  }
+};
+
+std::ostream& operator<<(std::ostream& out, const Cursor& cursor) {
+  return out << cursor.row << "," << cursor.column;
+}
+
+Cursor CursorOf(const ScreenModel& model) {
+  return {model.cursor_row(), model.cursor_column()};
+}
+
+/// Carries out `changes` on `grid` the way a host does: puts, scrolls of
+/// rows 1 to rows - 1, clears of those rows; bells leave the cells alone.
+void Replay(const std::vector<ScreenChange>& changes,
+            std::vector<std::string>& grid) {
+  const std::size_t window = grid.size() - 1;
+  const std::string blank(grid[0].size(), ' ');
+  for (const ScreenChange& change : changes) {
+    switch (change.kind) {
+      case Kind::kPut:
+        grid.at(change.row - 1).at(change.column - 1) =
+            static_cast<char>(change.glyph);
+        break;
+      case Kind::kScrollWindow:
+        for (std::size_t row = 1; row < window; ++row) {
+          grid[row - 1] = grid[row];
+        }
+        grid[window - 1] = blank;
+        break;
+      case Kind::kClearWindow:
+        for (std::size_t row = 0; row < window; ++row) grid[row] = blank;
+        break;
+      case Kind::kBell:
+        break;
+    }
+  }
+}
+
+TEST(ScreenModelTest, StartsBlankWithTheCursorWhereAsked) {
+  ScreenModel model(5, 10, 2, 7);
+  EXPECT_EQ(Rows(model), (std::vector<std::string>(5, "")));
+  EXPECT_EQ(model.RowText(3), "          ");  // trailing blanks kept
+  EXPECT_EQ(CursorOf(model), (Cursor{2, 7}));
+  EXPECT_TRUE(model.TakeChanges().empty());
+}
+
+TEST(ScreenModelTest, FitRule) {
+  struct Case {
+    const char* why;
+    int column;
+    std::string text;
+    std::vector<std::string> rows;
+    Cursor cursor;
+  };
+  const Case cases[] = {
+      {"two bytes in the last two cells fit", 9, "ab", {"        ab", ""},
+       {1, 11}},
+      {"three bytes do not: the line ends first", 9, "abc", {"", "abc"},
+       {2, 4}},
+      {"control codes count: three bytes in three cells", 8, "ab\a",
+       {"       ab", ""}, {1, 10}},
+      {"control codes count: four bells do not fit in three cells", 8,
+       "\a\a\a\a", {"", ""}, {2, 1}},
+      // From column 1 the rule never applies; the text wraps instead.
+      {"column 1 never ends the line", 1, "abcdefghijkl",
+       {"abcdefghij", "kl"}, {2, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    ScreenModel model(5, 10, 1, static_cast<std::int16_t>(c.column));
+    model.Print(c.text);
+    EXPECT_EQ(Rows(model, 1, 2), c.rows);
+    EXPECT_EQ(CursorOf(model), c.cursor);
+  }
+}
+
+TEST(ScreenModelTest, FitRuleAtColumn79Of80) {
+  ScreenModel model(25, 80, 1, 79);
+  model.Print("abc");
+  EXPECT_EQ(Rows(model, 1, 2), (std::vector<std::string>{"", "abc"}));
+  EXPECT_EQ(CursorOf(model), (Cursor{2, 4}));
+}
+
+TEST(ScreenModelTest, FullRowLeavesAPendingWrap) {
+  ScreenModel model(25, 80, 1, 1);
+  const std::string line(80, 'x');
+  model.Print(line);
+  EXPECT_EQ(model.RowText(1), line);
+  EXPECT_EQ(CursorOf(model), (Cursor{1, 81}));
+  EXPECT_TRUE(model.wrap_pending());
+  EXPECT_EQ(model.visible_column(), 80);
+  // What CursorRow and CursorColumn report: where the next glyph goes.
+  EXPECT_EQ(model.next_row(), 2);
+  EXPECT_EQ(model.next_column(), 1);
+
+  model.Print("z");
+  EXPECT_EQ(Rows(model, 2, 2), (std::vector<std::string>{"z"}));
+  EXPECT_EQ(CursorOf(model), (Cursor{2, 2}));
+}
+
+TEST(ScreenModelTest, PendingWrapOnTheWindowsBottomRowScrollsAtTheNextGlyph) {
+  ScreenModel model(5, 10, 4, 1);
+  model.Print("abcdefghij");
+  EXPECT_EQ(CursorOf(model), (Cursor{4, 11}));
+  EXPECT_EQ(model.next_row(), 4);  // the row scrolls up and stays
+  model.Print("k");
+  EXPECT_EQ(Rows(model),
+            (std::vector<std::string>{"", "", "abcdefghij", "k", ""}));
+  EXPECT_EQ(CursorOf(model), (Cursor{4, 2}));
+}
+
+TEST(ScreenModelTest, PrintLineOnTheWindowsBottomRowScrolls) {
+  ScreenModel model(5, 10, 1, 1);
+  for (const char* line : {"one", "two", "three", "four"}) {
+    model.Print(line);
+    model.LineEnd();
+  }
+  // "four" was on the bottom row; its line end scrolled "one" away.
+  EXPECT_EQ(Rows(model),
+            (std::vector<std::string>{"two", "three", "four", "", ""}));
+  EXPECT_EQ(CursorOf(model), (Cursor{4, 1}));
+}
+
+TEST(ScreenModelTest, PrintLineOnTheLastRowScrollsTheWindowOnly) {
+  ScreenModel model(5, 10, 1, 1);
+  model.Print("top");
+  model.SetCursor(4, 1);
+  model.Print("bottom");
+  model.SetCursor(5, 1);
+  model.Print("last");
+  model.LineEnd();
+  EXPECT_EQ(Rows(model),
+            (std::vector<std::string>{"", "", "bottom", "", "last"}));
+  EXPECT_EQ(CursorOf(model), (Cursor{4, 1}));
+}
+
+TEST(ScreenModelTest, GlyphOnTheLastRowPastTheLastColumnGoesBackIntoWindow) {
+  ScreenModel model(5, 10, 1, 1);
+  model.SetCursor(5, 1);
+  model.Print("0123456789ab");  // from column 1: no fit rule, a wrap
+  EXPECT_EQ(Rows(model),
+            (std::vector<std::string>{"", "", "", "ab", "0123456789"}));
+  EXPECT_EQ(CursorOf(model), (Cursor{4, 3}));
+}
+
+TEST(ScreenModelTest, EveryByteButTheControlCodesIsStoredAsItself) {
+  const std::vector<int> controls = {7, 9, 10, 11, 12, 13, 28, 29, 30, 31};
+  for (int code = 0; code < 256; ++code) {
+    if (std::find(controls.begin(), controls.end(), code) != controls.end()) {
+      continue;
+    }
+    SCOPED_TRACE(code);
+    ScreenModel model(5, 10, 2, 3);
+    model.Print(std::string(1, static_cast<char>(code)));
+    EXPECT_EQ(model.Cell(2, 3), code);
+    EXPECT_EQ(CursorOf(model), (Cursor{2, 4}));
+  }
+}
+
+TEST(ScreenModelTest, NulBackspaceEscapeAndUmlautAreGlyphs) {
+  ScreenModel model(5, 10, 1, 1);
+  model.Print("a\0\b\x1b\x84z"s);
+  // BS does not move back, NUL is a cell of its own (shown empty).
+  EXPECT_EQ(model.RowText(1), "a\0\b\x1b\x84z    "s);
+  EXPECT_EQ(CursorOf(model), (Cursor{1, 7}));
+}
+
+// Each case: `before` printed from 1,1, then the cursor set to row, column
+// (unless row is 0), then `text` printed; on a 5 x 10 screen whose window is
+// rows 1 to 4.
+struct ControlCase {
+  const char* why;
+  std::string before;
+  int row;
+  int column;
+  std::string text;
+  std::vector<std::string> rows;
+  Cursor cursor;
+};
+
+void RunControlCases(const std::vector<ControlCase>& cases) {
+  for (const ControlCase& c : cases) {
+    SCOPED_TRACE(c.why);
+    ScreenModel model(5, 10, 1, 1);
+    model.Print(c.before);
+    if (c.row != 0) {
+      model.SetCursor(static_cast<std::int16_t>(c.row),
+                      static_cast<std::int16_t>(c.column));
+    }
+    model.Print(c.text);
+    EXPECT_EQ(Rows(model), c.rows);
+    EXPECT_EQ(CursorOf(model), c.cursor);
+  }
+}
+
+TEST(ScreenModelTest, BellSoundsBetweenThePutsAndLeavesTheCursor) {
+  ScreenModel model(5, 10, 1, 1);
+  model.Print("a\ab");
+  const std::vector<ScreenChange> changes = model.TakeChanges();
+  ASSERT_EQ(changes.size(), 3u);
+  EXPECT_EQ(changes[0].kind, Kind::kPut);
+  EXPECT_EQ(changes[1].kind, Kind::kBell);
+  EXPECT_EQ(changes[2].kind, Kind::kPut);
+  EXPECT_EQ(changes[2].column, 2);  // the bell did not move the cursor
+  EXPECT_TRUE(model.TakeChanges().empty());
+
+  // A bell keeps a pending wrap.
+  model.Print("\rabcdefghij\a");
+  EXPECT_EQ(CursorOf(model), (Cursor{2, 11}));
+}
+
+TEST(ScreenModelTest, Tab) {
+  RunControlCases({
+      {"from column 1 to column 9", "", 1, 1, "ab\tc",
+       {"ab      c", "", "", "", ""}, {1, 10}},
+      {"writes blanks over what was there", "abcdefghij", 1, 4, "\t",
+       {"abc     ij", "", "", "", ""}, {1, 9}},
+      {"at least one blank: from column 8 to 9", "abcdefghij", 1, 8, "\t",
+       {"abcdefg ij", "", "", "", ""}, {1, 9}},
+      // Width 10 has no stop after 9: the end of the row stops the tab,
+      // leaving a pending wrap.
+      {"from a stop near the edge to the end of the row", "abcdefghij", 1, 9,
+       "\t", {"abcdefgh", "", "", "", ""}, {1, 11}},
+      // The pending wrap arises inside the text, so the fit rule is not
+      // involved: the first blank ends the line and the tab goes on as from
+      // column 1.
+      {"with a pending wrap", "", 0, 0, "abcdefghij\tx",
+       {"abcdefghij", "        x", "", "", ""}, {2, 10}},
+  });
+}
+
+TEST(ScreenModelTest, TabFromColumn79Of80LeavesAPendingWrap) {
+  ScreenModel model(25, 80, 1, 79);
+  model.Print("\t");
+  EXPECT_EQ(CursorOf(model), (Cursor{1, 81}));
+  EXPECT_EQ(model.Cell(1, 79), ' ');
+  EXPECT_EQ(model.Cell(1, 80), ' ');
+}
+
+TEST(ScreenModelTest, LineFeedAndCarriageReturnEndTheLine) {
+  RunControlCases({
+      {"LF", "", 1, 1, "ab\ncd", {"ab", "cd", "", "", ""}, {2, 3}},
+      {"CR", "", 1, 1, "ab\rcd", {"ab", "cd", "", "", ""}, {2, 3}},
+      {"CR LF is two line ends", "", 1, 1, "ab\r\ncd",
+       {"ab", "", "cd", "", ""}, {3, 3}},
+      {"on the window's bottom row", "top", 4, 1, "ab\rcd",
+       {"", "", "ab", "cd", ""}, {4, 3}},
+      {"on the last row", "top", 5, 1, "ab\rcd", {"", "", "", "cd", "ab"},
+       {4, 3}},
+  });
+}
+
+TEST(ScreenModelTest, HomeAndClear) {
+  RunControlCases({
+      {"VT goes home", "abc", 0, 0, "\vX", {"Xbc", "", "", "", ""}, {1, 2}},
+      {"VT from the last row", "", 5, 3, "\vX", {"X", "", "", "", ""},
+       {1, 2}},
+      {"VT drops a pending wrap", "", 0, 0, "abcdefghij\vX",
+       {"Xbcdefghij", "", "", "", ""}, {1, 2}},
+      {"FF clears the window and goes home", "one\rtwo\rthree", 3, 2, "\fX",
+       {"X", "", "", "", ""}, {1, 2}},
+  });
+}
+
+TEST(ScreenModelTest, ClearLeavesTheLastRow) {
+  ScreenModel model(5, 10, 1, 1);
+  model.Print("one\rtwo");
+  model.SetCursor(5, 1);
+  model.Print("last");
+  model.TakeChanges();
+  model.Print("\f");
+  EXPECT_EQ(Rows(model), (std::vector<std::string>{"", "", "", "", "last"}));
+  EXPECT_EQ(CursorOf(model), (Cursor{1, 1}));
+  const std::vector<ScreenChange> changes = model.TakeChanges();
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(changes[0].kind, Kind::kClearWindow);
+}
+
+TEST(ScreenModelTest, CursorRightAndLeft) {
+  const std::vector<std::string> blank(5, "");
+  RunControlCases({
+      {"right", "", 1, 3, "\x1c", blank, {1, 4}},
+      {"right from the last column to the next row", "", 1, 10, "\x1c", blank,
+       {2, 1}},
+      {"right stays on the window's bottom row", "", 4, 10, "\x1c", blank,
+       {4, 10}},
+      {"right stays on the last row", "", 5, 10, "\x1c", blank, {5, 10}},
+      {"left", "", 1, 5, "\x1d", blank, {1, 4}},
+      {"left from column 1 to the row above", "", 2, 1, "\x1d", blank,
+       {1, 10}},
+      {"left stays on the window's top row", "", 1, 1, "\x1d", blank, {1, 1}},
+      {"left from the last row into the window", "", 5, 1, "\x1d", blank,
+       {4, 10}},
+      // A move starts from the visible cursor in the last column.
+      {"right with a pending wrap", "", 0, 0, "abcdefghij\x1cX",
+       {"abcdefghij", "X", "", "", ""}, {2, 2}},
+      {"left with a pending wrap", "", 0, 0, "abcdefghij\x1dX",
+       {"abcdefghXj", "", "", "", ""}, {1, 10}},
+      // Hard case: on the bottom row a right move cannot leave the row, so
+      // it drops the pending wrap and the next glyph overwrites the last
+      // column instead of scrolling.
+      {"right with a pending wrap on the window's bottom row", "", 4, 1,
+       "abcdefghij\x1cX", {"", "", "", "abcdefghiX", ""}, {4, 11}},
+  });
+}
+
+TEST(ScreenModelTest, CursorUpAndDown) {
+  const std::vector<std::string> blank(5, "");
+  RunControlCases({
+      {"up", "", 3, 4, "\x1e", blank, {2, 4}},
+      {"up stops at row 1", "", 1, 4, "\x1e", blank, {1, 4}},
+      {"up does nothing on the last row", "", 5, 4, "\x1e", blank, {5, 4}},
+      {"down", "", 2, 4, "\x1f", blank, {3, 4}},
+      {"down stops at the window's bottom row", "", 4, 4, "\x1f", blank,
+       {4, 4}},
+      {"down does nothing on the last row", "", 5, 4, "\x1f", blank, {5, 4}},
+      {"up with a pending wrap stays in the last column", "", 2, 1,
+       "abcdefghij\x1eX", {"         X", "abcdefghij", "", "", ""}, {1, 11}},
+      {"down with a pending wrap stays in the last column", "", 0, 0,
+       "abcdefghij\x1fX", {"abcdefghij", "         X", "", "", ""}, {2, 11}},
+  });
+}
+
+TEST(ScreenModelTest, ControlCodesDoNotFitWhereTheyAreNotPrinted) {
+  // The fit rule sees the whole text: from the last column a right move and
+  // a glyph are two bytes in one cell, so the line ends first.
+  ScreenModel model(5, 10, 1, 10);
+  model.Print("\x1cX");
+  EXPECT_EQ(Rows(model, 1, 2), (std::vector<std::string>{"", " X"}));
+  EXPECT_EQ(CursorOf(model), (Cursor{2, 3}));
+}
+
+TEST(ScreenModelTest, SetCursorDropsAPendingWrapAndKeepsToTheScreen) {
+  ScreenModel model(5, 10, 1, 1);
+  model.Print("abcdefghij");
+  model.SetCursor(1, 10);
+  EXPECT_FALSE(model.wrap_pending());
+  model.Print("X");  // one byte in one cell: no line end
+  EXPECT_EQ(Rows(model, 1, 2), (std::vector<std::string>{"abcdefghiX", ""}));
+
+  // Out of range only through a caller that skipped the console's check.
+  model.SetCursor(0, 11);
+  EXPECT_EQ(CursorOf(model), (Cursor{1, 10}));
+  model.SetCursor(6, -1);
+  EXPECT_EQ(CursorOf(model), (Cursor{5, 1}));
+}
+
+TEST(ScreenModelTest, StartOnTheLastRow) {
+  ScreenModel model(5, 10, 5, 3);
+  // Put one row higher at once, the scroll held back until the first use.
+  EXPECT_EQ(CursorOf(model), (Cursor{4, 3}));
+  EXPECT_TRUE(model.TakeChanges().empty());
+  model.Print("");  // prints nothing, so it is no output yet
+  EXPECT_TRUE(model.TakeChanges().empty());
+
+  model.Print("x");
+  std::vector<ScreenChange> changes = model.TakeChanges();
+  ASSERT_EQ(changes.size(), 2u);
+  EXPECT_EQ(changes[0].kind, Kind::kScrollWindow);
+  EXPECT_EQ(changes[1].kind, Kind::kPut);
+  EXPECT_EQ(changes[1].row, 4);
+  EXPECT_EQ(changes[1].column, 3);
+
+  model.Print("y");  // only once
+  changes = model.TakeChanges();
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(changes[0].kind, Kind::kPut);
+}
+
+TEST(ScreenModelTest, StartOnTheLastRowScrollsAtTheFirstCursorMoveOrLineEnd) {
+  const auto set_cursor = [](ScreenModel& model) { model.SetCursor(2, 2); };
+  const auto line_end = [](ScreenModel& model) { model.LineEnd(); };
+  const auto bell = [](ScreenModel& model) { model.Print("\a"); };
+  const std::pair<const char*, void (*)(ScreenModel&)> firsts[] = {
+      {"SetCursor", set_cursor}, {"LineEnd", line_end}, {"bell", bell}};
+  for (const auto& [why, first] : firsts) {
+    SCOPED_TRACE(why);
+    ScreenModel model(5, 10, 5, 1);
+    first(model);
+    const std::vector<ScreenChange> changes = model.TakeChanges();
+    ASSERT_FALSE(changes.empty());
+    EXPECT_EQ(changes[0].kind, Kind::kScrollWindow);
+    const auto scrolls =
+        std::count_if(changes.begin(), changes.end(), [](const auto& change) {
+          return change.kind == Kind::kScrollWindow;
+        });
+    // LineEnd from the window's bottom row scrolls a second time.
+    EXPECT_EQ(scrolls, first == line_end ? 2 : 1);
+  }
+}
+
+// The line editor's Backspace: back to the start, twenty blanks and a line
+// end, back to the start, the shortened line again.
+void Backspace(ScreenModel& model, int start_row, int start_column,
+               const std::string& line) {
+  const auto row = static_cast<std::int16_t>(start_row);
+  const auto column = static_cast<std::int16_t>(start_column);
+  model.SetCursor(row, column);
+  model.Print(std::string(20, ' '));
+  model.LineEnd();
+  model.SetCursor(row, column);
+  model.Print(line);
+}
+
+TEST(ScreenModelTest, BackspaceRedraw) {
+  ScreenModel model(25, 80, 1, 1);
+  model.Print("Type calc>");
+  for (const char* key : {"3", "+", "5"}) model.Print(key);
+  Backspace(model, 1, 11, "3+");
+  EXPECT_EQ(Rows(model, 1, 2), (std::vector<std::string>{"Type calc>3+", ""}));
+  EXPECT_EQ(CursorOf(model), (Cursor{1, 13}));
+  model.Print("4");
+  model.Print("\r");
+  EXPECT_EQ(Rows(model, 1, 2), (std::vector<std::string>{"Type calc>3+4", ""}));
+  EXPECT_EQ(CursorOf(model), (Cursor{2, 1}));
+}
+
+TEST(ScreenModelTest, BackspaceRedrawOnTheWindowsBottomRow) {
+  ScreenModel model(25, 80, 23, 1);
+  model.Print("above");
+  model.LineEnd();
+  model.Print("Type calc>");
+  model.Print("3");
+  model.Print("+");
+  // Each Backspace's line end scrolls the window: the prompt moves up, and
+  // the line is redrawn below it at the saved row and column.
+  Backspace(model, 24, 11, "3");
+  EXPECT_EQ(Rows(model, 22, 25),
+            (std::vector<std::string>{"above", "Type calc>3+", "          3",
+                                      ""}));
+  EXPECT_EQ(CursorOf(model), (Cursor{24, 12}));
+  Backspace(model, 24, 11, "");
+  EXPECT_EQ(Rows(model, 21, 25),
+            (std::vector<std::string>{"above", "Type calc>3+", "          3",
+                                      "", ""}));
+  EXPECT_EQ(CursorOf(model), (Cursor{24, 11}));
+}
+
+TEST(ScreenModelTest, BackspaceRedrawOfALongLineLeavesItsLastCharacter) {
+  // Only twenty cells are blanked: the removed 25th character stays.
+  ScreenModel model(25, 80, 1, 1);
+  model.Print("Type calc>");
+  const std::string typed = "ABCDEFGHIJKLMNOPQRSTUVWXY";
+  for (const char key : typed) model.Print(std::string(1, key));
+  Backspace(model, 1, 11, typed.substr(0, 24));
+  EXPECT_EQ(Rows(model, 1, 2),
+            (std::vector<std::string>{"Type calc>" + typed, ""}));
+  EXPECT_EQ(CursorOf(model), (Cursor{1, 35}));
+}
+
+TEST(ScreenModelTest, BackspaceRedrawNearTheRightEdge) {
+  // Twenty blanks from column 75 do not fit: the fit rule puts them on the
+  // next row, and the line end after them goes one row further. The typed
+  // '2' at column 76 is left standing.
+  ScreenModel model(25, 80, 1, 75);
+  model.Print("1");
+  model.Print("2");
+  model.Print("X");  // placed at column 77 to show what the blanks reach
+  model.SetCursor(2, 1);
+  model.Print("second");
+  Backspace(model, 1, 75, "1");
+  EXPECT_EQ(Rows(model, 1, 3),
+            (std::vector<std::string>{std::string(74, ' ') + "12X", "", ""}));
+  EXPECT_EQ(CursorOf(model), (Cursor{1, 76}));
+}
+
+TEST(ScreenModelTest, ReplayedChangesGiveTheModelsCells) {
+  // Starts on the last row so the start-up scroll is among the changes.
+  ScreenModel model(5, 10, 5, 4);
+  std::vector<std::string> grid(5, std::string(10, ' '));
+  const std::vector<std::string> script = {
+      "hello",
+      "\tworld, this wraps past the edge",
+      "\a\x84\0\b\x1b"s,
+      "\r\n\n",
+      "0123456789",
+      "\x1c\x1c\x1dX",
+      "\x1e\x1e\x1fY",
+      "\vtop\x1f\x1f\x1f\x1f\x1f\x1f\x1c\x1c\x1cZ",
+      "\f",
+      "after the clear\rrow\rrow\rrow\rrow",
+      "abcdefghij\tk",
+  };
+  for (std::size_t i = 0; i < script.size(); ++i) {
+    model.Print(script[i]);
+    if (i % 3 == 0) model.LineEnd();
+    if (i == 4) {
+      model.SetCursor(5, 8);
+      model.Print("last");
+    }
+    if (i % 2 == 1) Replay(model.TakeChanges(), grid);
+  }
+  Replay(model.TakeChanges(), grid);
+  for (std::int16_t row = 1; row <= 5; ++row) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(grid[row - 1], model.RowText(row));
+  }
+  // The script left something on each row, so a lost change would show.
+  for (const std::string& row : Rows(model)) EXPECT_FALSE(row.empty());
+}
+
+}  // namespace
+}  // namespace zambrik
