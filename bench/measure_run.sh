@@ -67,6 +67,8 @@ class Heap:
     live = {}  # block address -> bytes asked
     live_bytes = 0
     peak_bytes = 0
+    main_base = 0  # live when main starts
+    main_peak_bytes = 0  # above main_base
     blocks = {"start": 0, "main": 0}
     bytes = {"start": 0, "main": 0}
 
@@ -82,6 +84,9 @@ def took(address, size):
     Heap.live[address] = size
     Heap.live_bytes += size
     Heap.peak_bytes = max(Heap.peak_bytes, Heap.live_bytes)
+    if Heap.in_main:
+        Heap.main_peak_bytes = max(Heap.main_peak_bytes,
+                                   Heap.live_bytes - Heap.main_base)
 
 
 def gave(address):
@@ -154,33 +159,35 @@ class Main(gdb.Breakpoint):
 
     def stop(self):
         Heap.in_main = True
+        Heap.main_base = Heap.live_bytes
         return False
 
 
 for name in ("malloc", "calloc", "realloc", "free", "memalign",
              "posix_memalign", "valloc", "pvalloc"):
-    Allocator(name)
+    try:
+        Allocator(name)
+    except gdb.error:
+        pass  # not in this binary, so nothing can call it
 Main()
 
 
 def report(event):
     with open(os.environ["HEAP_FIGURES"], "w") as out:
-        out.write("start_blocks=%d\n" % Heap.blocks["start"])
-        out.write("start_bytes=%d\n" % Heap.bytes["start"])
-        out.write("main_blocks=%d\n" % Heap.blocks["main"])
-        out.write("main_bytes=%d\n" % Heap.bytes["main"])
-        out.write("peak_bytes=%d\n" % Heap.peak_bytes)
-        out.write("end_bytes=%d\n" % Heap.live_bytes)
-        out.write("status=%s\n" % getattr(event, "exit_code", "unknown"))
+        out.write("  exit status: %s\n" % getattr(event, "exit_code", "?"))
+        out.write("  heap, gdb on the allocator's entry points (bytes asked):\n")
+        out.write("    C library start-up, before main: %d blocks, %d bytes\n"
+                  % (Heap.blocks["start"], Heap.bytes["start"]))
+        out.write("    the program, from main on:       %d blocks, %d bytes;"
+                  " peak %d bytes live at once\n"
+                  % (Heap.blocks["main"], Heap.bytes["main"],
+                     Heap.main_peak_bytes))
+        out.write("    whole process: peak %d bytes live; %d bytes still live"
+                  " at the end\n" % (Heap.peak_bytes, Heap.live_bytes))
 
 
 gdb.events.exited.connect(report)
 EOF
-
-# The command as /bin/sh reads it back: in single quotes.
-shell_quote() {
-  printf "'%s'" "${1//\'/\'\\\'\'}"
-}
 
 # Instructions of one process under callgrind: the program, then the command
 # it is given.
@@ -196,13 +203,17 @@ instructions() {
   sed -n 's/^summary: //p' "$work/callgrind.out"
 }
 
-# The heap probe on one run of the binary with the given command.
+# The heap probe on one run of the binary with the given command, which must
+# hold no blank. gdb starts the program itself, without a shell between, so
+# the program's environment is CMDLINE alone and its standard input and
+# output are gdb's: /dev/null and a file.
 heap_figures() {
   local command=$1 directory
   directory=$(mktemp -d "$work/run-XXXXXX")
   cat >"$work/gdb.commands" <<EOF
 set pagination off
 set confirm off
+set startup-with-shell off
 unset environment
 set environment CMDLINE=zambrik $command
 source $work/heap.py
@@ -212,43 +223,41 @@ commands
   call (void) malloc_stats()
   continue
 end
-run $(shell_quote "$command") </dev/null >$directory/.output 2>$work/malloc_stats
+run $command
 EOF
   (
     cd "$directory"
     env -i PATH=/usr/bin:/bin HOME="$work" HEAP_FIGURES="$work/heap.figures" \
-      gdb --batch -nx -q -x "$work/gdb.commands" "$binary" >"$work/gdb.log" 2>&1
+      gdb --batch -nx -q -x "$work/gdb.commands" "$binary" \
+      </dev/null >"$directory/.output" 2>"$work/gdb.log"
   )
   if [ ! -s "$work/heap.figures" ]; then
     echo "measure_run.sh: the heap probe gave nothing; gdb said:" >&2
     cat "$work/gdb.log" >&2
     exit 1
   fi
-  # shellcheck disable=SC1091
-  . "$work/heap.figures"
+  cat "$work/heap.figures"
   rm -f "$work/heap.figures"
+  # malloc_stats writes to the program's standard error, which is gdb's.
   local system in_use
   system=$(awk '/^Total/ { total = 1 } total && /system bytes/ { print $4 }' \
-    "$work/malloc_stats")
+    "$work/gdb.log")
   in_use=$(awk '/^Total/ { total = 1 } total && /in use bytes/ { print $5 }' \
-    "$work/malloc_stats")
-  echo "  heap, gdb on the allocator's entry points (bytes asked):"
-  echo "    C library start-up, before main: $start_blocks blocks, $start_bytes bytes"
-  echo "    the program, from main on:       $main_blocks blocks, $main_bytes bytes"
-  echo "    peak live: $peak_bytes bytes; still live at the end: $end_bytes bytes"
-  echo "    exit status: $status"
+    "$work/gdb.log")
   echo "  heap, the allocator's own account at _exit (malloc_stats):"
   echo "    taken from the system: ${system:-?} bytes; in use: ${in_use:-?} bytes"
 }
 
 echo "binary: $binary"
 if readelf -l "$binary" | grep -q INTERP; then
-  echo "  linked dynamically: the C++ run-time's heap at load counts too"
+  echo "  linked dynamically"
 else
   echo "  linked statically"
 fi
-if nm -C "$binary" 2>/dev/null | grep -q emergency_pool; then
-  echo "  the C++ exception emergency pool is linked in (72704 bytes at start)"
+if readelf -d "$binary" 2>/dev/null | grep -q 'libstdc++'; then
+  echo "  libstdc++ loaded at start: its exception pool (72704 bytes) is in the start-up heap"
+elif nm -C "$binary" 2>/dev/null | grep -q emergency_pool; then
+  echo "  the C++ exception emergency pool is linked in (72704 bytes at start-up)"
 else
   echo "  no C++ exception emergency pool linked in (nm: no emergency_pool)"
 fi

@@ -61,7 +61,10 @@ TEST(ReadInputLine, LettersInUpperCase) {
       // echo; a raw 0x84 that is not UTF-8 passes through as 0x84 too.
       {"ä\r", "\x84", "ä\r\n"},
       {"\x84\r", "\x84", "ä\r\n"},
-      {"äb\r", "\x84" "B", "äB\r\n"},
+      {"äb\r",
+       "\x84"
+       "B",
+       "äB\r\n"},
       {"ß\r", "\xE1", "ß\r\n"},
       // A character code page 437 lacks is "?".
       {"€\r", "?", "?\r\n"},
@@ -89,7 +92,9 @@ TEST(ReadInputLine, StopsReadingAtTheEnd) {
       // '3+4' CR LF: the LF is never read.
       {"3+4\r\n", "3+4", '\n'},
       {"3+4\r", "3+4", -1},
-      {"\x1B" "def\r", "", 'd'},
+      {"\x1B"
+       "def\r",
+       "", 'd'},
       {"a\rb", "A", 'b'},
   };
   for (const auto& c : kCases) {

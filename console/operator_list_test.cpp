@@ -14,9 +14,9 @@ namespace {
 
 // The operator words of Part 1.2, indexes 0 to 20.
 const char* const kWords[] = {
-    "empty", "-",   "+",   "*",   "x",   "/",       "\\",
-    ":",     "^",   "sqr", "sin", "cos", "mod",     "and",
-    "or",    "pi",  "dec2bin", "bin2dec", "dec2&h", "&h2dec", "?"};
+    "empty", "-",  "+",       "*",       "x",      "/",      "\\",
+    ":",     "^",  "sqr",     "sin",     "cos",    "mod",    "and",
+    "or",    "pi", "dec2bin", "bin2dec", "dec2&h", "&h2dec", "?"};
 
 // The twenty lines as Part 3.3 gives them, each ending in CR LF.
 const std::string kList =

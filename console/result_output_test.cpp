@@ -17,7 +17,8 @@
 namespace zambrik {
 namespace {
 
-// TrimBoth ---------------------------------------------------------------------
+// TrimBoth
+// ---------------------------------------------------------------------
 
 TEST(TrimBoth, OnlyBlanksAtBothEnds) {
   const struct {
@@ -43,7 +44,8 @@ TEST(TrimBoth, OnlyBlanksAtBothEnds) {
   }
 }
 
-// FindCmdlineValue -------------------------------------------------------------
+// FindCmdlineValue
+// -------------------------------------------------------------
 
 TEST(FindCmdlineValue, FirstEntryContainingTheWord) {
   const struct {
@@ -111,7 +113,8 @@ TEST(FindCmdlineValue, OnlyTheFirst255EntriesCount) {
             std::optional<ErrorCode>(ErrorCode::kIllegalFunctionCall));
 }
 
-// LogFileNameFromCommand -------------------------------------------------------
+// LogFileNameFromCommand
+// -------------------------------------------------------
 
 TEST(LogFileNameFromCommand, NameAndChangedArgument) {
   const struct {
@@ -144,7 +147,12 @@ TEST(LogFileNameFromCommand, NameAndChangedArgument) {
       {"   ", "", ""},
       {"a=b", "", "a=b"},
       // Only A to Z are lower-cased.
-      {"\x8E" "BC X", "\x8E" "bc.txt", "\x8E" "bc x"},
+      {"\x8E"
+       "BC X",
+       "\x8E"
+       "bc.txt",
+       "\x8E"
+       "bc x"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::PrintToString(c.command_line));
@@ -154,7 +162,8 @@ TEST(LogFileNameFromCommand, NameAndChangedArgument) {
   }
 }
 
-// EmitResult -------------------------------------------------------------------
+// EmitResult
+// -------------------------------------------------------------------
 
 /// Runs EmitResult on `machine` as the real program would end: the reporting
 /// stop installed, the run ended through the host. Gives the exit status.
@@ -325,7 +334,8 @@ TEST(EmitResult, NoCmdlineStopsFirst) {
   }
 }
 
-// Log file errors ---------------------------------------------------------------
+// Log file errors
+// ---------------------------------------------------------------
 
 std::string Shown(const std::string& name, const std::string& cmdline) {
   return "ZAMBRIK  Output also in " + name + "\r\nCmdline=" + cmdline +

@@ -93,6 +93,13 @@ TEST(Evaluation, TwoOperandForms) {
       // 1e16 + 1 is not a double; the sum is 1e16, in the "D" form.
       {"1e16+1", "1D+16 + 1 = 1D+16"},
       {"1e15+1", "1000000000000000 + 1 = 1000000000000001"},
+      // An exact tie at the 17th digit rounds down in magnitude.
+      {"1000000000000001.5+0", "1000000000000001 + 0 = 1000000000000001"},
+      {"123456789012345678+0",
+       "1.234567890123457D+17 + 0 = 1.234567890123457D+17"},
+      {"99.99+0", "99.98999999999999 + 0 = 99.98999999999999"},
+      // "x" inside a word is the multiplication.
+      {"exp 1", "0 x 0 = 0"},
       // "and" with a -1 that is not taken for the subtraction.
       {"2147483647 and &hffffffff", "2147483647 and -1 = 2147483647"},
       {"2147483647 and -1", "2147483647 - 1 = 2147483646"},
@@ -117,12 +124,8 @@ TEST(Evaluation, UnderflowGivesZero) {
 // ResultKind 1: no word, or "empty", gives the empty line.
 TEST(Evaluation, EmptyForm) {
   const LineCase kCases[] = {
-      {"hello", ""},
-      {"empty 5", ""},
-      {"EMPTY", ""},
-      {"17", ""},
-      {"\t", ""},
-      {"-", ""},
+      {"hello", ""}, {"empty 5", ""}, {"EMPTY", ""},
+      {"17", ""},    {"\t", ""},      {"-", ""},
   };
   ExpectLines(std::begin(kCases), std::end(kCases));
 }
@@ -157,6 +160,7 @@ TEST(Evaluation, ConversionForms) {
       {"bin2dec 1010", "bin2dec(1010) = 10"},
       {"bin2dec 0001", "bin2dec(0001) = 1"},
       {"bin2dec 1021", "bin2dec(1021) = 9"},
+      {"bin2dec 12", "bin2dec(12) = 2"},
       {"bin2dec 111111111111111", "bin2dec(111111111111111) = 32767"},
       {"bin2dec 0000000000000000001", "bin2dec(0000000000000000001) = 1"},
       // OperandBText is shown as the parser left it, lower-cased.
@@ -180,6 +184,7 @@ TEST(Evaluation, ConversionForms) {
       {"dec2bin 0", "dec2bin(0) = 0"},
       {"dec2bin 1", "dec2bin(1) = 1"},
       {"dec2bin 255", "dec2bin(255) = 11111111"},
+      {"dec2bin 32767", "dec2bin(32767) = 111111111111111"},
       {"dec2bin 32767.9", "dec2bin(32767.9) = 111111111111111"},
       {"dec2bin &hffff", "dec2bin(-1) = 1111111111111111"},
       {"dec2bin &h8000", "dec2bin(-32768) = 1000000000000000"},

@@ -20,9 +20,9 @@ OperatorTable BuiltTable() {
 
 TEST(BuildOperatorTable, TheTwentyOneWordsInSearchOrder) {
   const char* const kWords[] = {
-      "empty", "-",   "+",   "*",   "x",   "/",       "\\",
-      ":",     "^",   "sqr", "sin", "cos", "mod",     "and",
-      "or",    "pi",  "dec2bin", "bin2dec", "dec2&h", "&h2dec", "?"};
+      "empty", "-",  "+",       "*",       "x",      "/",      "\\",
+      ":",     "^",  "sqr",     "sin",     "cos",    "mod",    "and",
+      "or",    "pi", "dec2bin", "bin2dec", "dec2&h", "&h2dec", "?"};
   const OperatorTable table = BuiltTable();
   ASSERT_EQ(table.words.size(), std::size(kWords));
   for (std::size_t i = 0; i < table.words.size(); ++i) {
@@ -118,14 +118,13 @@ TEST(ParseCommand, EdgeCasesOfThePart) {
 
 // Without a word only the index changes: the operands keep what they held.
 TEST(ParseCommand, NoWordKeepsTheOperands) {
-  const char* const kCommands[] = {
-      "HELLO", "17",
-      // The text is empty once the minus is gone.
-      "-",
-      // Quotes only: the filtered text is empty.
-      "\"\"''", "   ", "\t",
-      // Letters of no word.
-      "ABC"};
+  const char* const kCommands[] = {"HELLO", "17",
+                                   // The text is empty once the minus is gone.
+                                   "-",
+                                   // Quotes only: the filtered text is empty.
+                                   "\"\"''", "   ", "\t",
+                                   // Letters of no word.
+                                   "ABC"};
   const OperatorTable table = BuiltTable();
   for (const char* command_text : kCommands) {
     SCOPED_TRACE(command_text);
@@ -148,12 +147,8 @@ TEST(ParseCommand, CleanedTextWithoutAWord) {
     const char* command;
     const char* cleaned;
   } kCases[] = {
-      {"HELLO", "hello"},
-      {"-", ""},
-      {"\"\"''", ""},
-      {"   ", ""},
-      {"1,5", "1.5"},
-      {"-HELLO", "hello"},
+      {"HELLO", "hello"}, {"-", ""},      {"\"\"''", ""},
+      {"   ", ""},        {"1,5", "1.5"}, {"-HELLO", "hello"},
   };
   const OperatorTable table = BuiltTable();
   for (const auto& c : kCases) {

@@ -17,10 +17,10 @@ constexpr const char* kBanner = "ZAMBRIK  Output also in zambrik.txt\r\n";
 
 /// The twenty lines of the operator list as they reach redirected output.
 std::string OperatorListOutput() {
-  const char* const kWords[] = {
-      "-",   "+",   "*",   "x",   "/",   "\\",      ":",
-      "^",   "sqr", "sin", "cos", "mod", "and",     "or",
-      "pi",  "dec2bin", "bin2dec", "dec2&h", "&h2dec", "?"};
+  const char* const kWords[] = {"-",       "+",       "*",      "x",      "/",
+                                "\\",      ":",       "^",      "sqr",    "sin",
+                                "cos",     "mod",     "and",    "or",     "pi",
+                                "dec2bin", "bin2dec", "dec2&h", "&h2dec", "?"};
   std::string out;
   for (int i = 1; i <= 20; ++i) {
     const std::string index = " " + std::to_string(i);
@@ -72,13 +72,21 @@ TEST(ReadCommandTail, Rules) {
       {{" \t3"}, "\t3"},
       // Copying stops at the first CR or NUL.
       {{"3+4\r5"}, "3+4"},
-      {{std::string("3+4\0" "5", 5)}, "3+4"},
-      {{std::string("1\0" "2\r3", 5)}, "1"},
+      {{std::string("3+4\0"
+                    "5",
+                    5)},
+       "3+4"},
+      {{std::string("1\0"
+                    "2\r3",
+                    5)},
+       "1"},
       {{"  \r3+4"}, ""},
       {{"3+4", "\r", "5"}, "3+4 "},
       // UTF-8 is decoded to code page 437; upper-casing leaves those bytes.
       {{"ä"}, "\x84"},
-      {{"äbc"}, "\x84" "BC"},
+      {{"äbc"},
+       "\x84"
+       "BC"},
       {{"ß"}, "\xE1"},
       {{"Ä"}, "\x8E"},
       // A character the code page lacks is "?"; a broken byte passes.
@@ -134,25 +142,31 @@ struct PromptCase {
 // a "Cmdline=" line.
 TEST(RunFlow, TypedCommand) {
   const PromptCase kCases[] = {
-      {{}, "3+4\r\n",
+      {{},
+       "3+4\r\n",
        std::string(kPrompt) + "3+4\r\n" + kBanner + "3 + 4 = 7\r\n",
        "3 + 4 = 7\r\n"},
-      {{"   "}, "3+4\r",
+      {{"   "},
+       "3+4\r",
        std::string(kPrompt) + "3+4\r\n" + kBanner + "3 + 4 = 7\r\n",
        "3 + 4 = 7\r\n"},
       // Letters are echoed and taken in upper case; the parser finds "sqr".
-      {{}, "sqr 2\r",
+      {{},
+       "sqr 2\r",
        std::string(kPrompt) + "SQR 2\r\n" + kBanner +
            "sqr(2) = 1.414213562373095\r\n",
        "sqr(2) = 1.414213562373095\r\n"},
       // A Backspace redraws: twenty blanks and a line end, then the line.
-      {{}, "3+5\b4\r",
+      {{},
+       "3+5\b4\r",
        std::string(kPrompt) + "3+5" + std::string(20, ' ') + "\r\n3+4\r\n" +
            kBanner + "3 + 4 = 7\r\n",
        "3 + 4 = 7\r\n"},
       // A typed line with no word: the banner and an empty line.
-      {{}, "hello\r",
-       std::string(kPrompt) + "HELLO\r\n" + kBanner + "\r\n", "\r\n"},
+      {{},
+       "hello\r",
+       std::string(kPrompt) + "HELLO\r\n" + kBanner + "\r\n",
+       "\r\n"},
   };
   for (const PromptCase& c : kCases) {
     SCOPED_TRACE(testing::PrintToString(c.input));
@@ -176,8 +190,10 @@ TEST(RunFlow, EmptyTypedLineEndsQuietly) {
       {{}, "\r\n3+4\r", std::string(kPrompt) + "\r\n", "\r\n"},
       {{}, "\x1B", std::string(kPrompt) + "\x1B", "\r\n"},
       {{}, "3+4\x1B", std::string(kPrompt) + "3+4\x1B", "\r\n"},
-      {{}, "\b\r",
-       std::string(kPrompt) + std::string(20, ' ') + "\r\n\r\n", "\r\n"},
+      {{},
+       "\b\r",
+       std::string(kPrompt) + std::string(20, ' ') + "\r\n\r\n",
+       "\r\n"},
       {{"  "}, "\r", std::string(kPrompt) + "\r\n", "\r\n"},
   };
   for (const PromptCase& c : kCases) {
@@ -305,8 +321,8 @@ TEST(RunFlow, RunsAreIndependent) {
     machine.arguments = {"1+1"};
     machine.environment = {"CMDLINE=zambrik"};
     EXPECT_EQ(RunOn(machine), 0);
-    EXPECT_EQ(machine.output, std::string(kBanner) +
-                                  "Cmdline=zambrik\r\n1 + 1 = 2\r\n");
+    EXPECT_EQ(machine.output,
+              std::string(kBanner) + "Cmdline=zambrik\r\n1 + 1 = 2\r\n");
   }
 }
 

@@ -10,6 +10,9 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/screen_change.h"
 
 namespace zambrik {
 
@@ -32,6 +35,14 @@ struct FileStatus {
   bool ok() const { return error == 0 && !short_write; }
 };
 
+/// The screen of a run whose standard output is the terminal: its size,
+/// fixed for the run, and where the cursor stood at the start.
+struct ScreenGeometry {
+  std::int16_t rows = 25;
+  std::int16_t width = 80;
+  ScreenPosition cursor{25, 1};
+};
+
 /// An output file being written: its new content goes somewhere the old
 /// content is not touched until `CommitOutputFile` puts it in place.
 using OutputFileId = int;
@@ -51,6 +62,24 @@ class Host {
   /// Whether standard input / standard output is a terminal.
   virtual bool InputIsConsole() const = 0;
   virtual bool OutputIsConsole() const = 0;
+
+  /// Takes over the terminal for the screen (standard output a terminal) and
+  /// tells its size and the cursor's position. Called once, at the start.
+  virtual ScreenGeometry StartScreen() = 0;
+
+  /// Carries out the screen model's changes, then puts the cursor at
+  /// `cursor`.
+  virtual void DrawScreen(const std::vector<ScreenChange>& changes,
+                          ScreenPosition cursor) = 0;
+
+  /// One key from the keyboard, without waiting for one to come: its text in
+  /// code page 437 (one character, or the character 0 and a scan code), or
+  /// the empty text when no key is waiting.
+  virtual std::string ReadConsoleKey() = 0;
+
+  /// Lets up to `milliseconds` pass, less when a key comes: for a key poll
+  /// that keeps finding nothing.
+  virtual void IdleForKey(int milliseconds) = 0;
 
   /// Writes bytes to standard output as they are. Output to a closed pipe is
   /// dropped and the run goes on.

@@ -1,11 +1,14 @@
 #include "platform/posix_host.h"
 
 #include <signal.h>
-#include <termios.h>
+#include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "platform/cp437.h"
+#include "platform/teletype.h"
 
 namespace zambrik {
 namespace {
@@ -15,9 +18,16 @@ constexpr std::int64_t kTimerHertz = 1193182;
 constexpr std::int64_t kTicksDivisor = 65536;
 constexpr std::int64_t kNanosecondsPerSecond = 1000000000;
 
-/// The host whose unfinished files a signal must abandon.
-PosixHost* signal_host = nullptr;
+/// How long the terminal has to say where the cursor is.
+constexpr int kCursorAnswerMilliseconds = 250;
+
+// What a signal handler needs to give the terminal back and drop the
+// unfinished LogFile: set by the host, read in the handlers.
 PosixFiles* signal_files = nullptr;
+Terminal* signal_terminal = nullptr;
+volatile sig_atomic_t screen_rows = 0;  // 0 while the screen is not in use
+volatile sig_atomic_t cursor_row = 1;
+volatile sig_atomic_t cursor_column = 1;
 
 void WriteAll(int fd, std::string_view bytes, bool* closed) {
   while (!bytes.empty() && !*closed) {
@@ -32,10 +42,79 @@ void WriteAll(int fd, std::string_view bytes, bool* closed) {
   }
 }
 
-void AddNanoseconds(timespec& time, std::int64_t nanoseconds) {
-  const std::int64_t total = time.tv_nsec + nanoseconds;
-  time.tv_sec += static_cast<time_t>(total / kNanosecondsPerSecond);
-  time.tv_nsec = static_cast<long>(total % kNanosecondsPerSecond);
+// Async-signal-safe pieces: fixed buffers, write(2) only.
+void AppendDecimal(char*& out, int value) {
+  char digits[8];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0 && count < 8);
+  while (count > 0) *out++ = digits[--count];
+}
+
+void AppendText(char*& out, const char* text) {
+  while (*text != '\0') *out++ = *text++;
+}
+
+/// Gives the terminal its full scroll region and autowrap back and puts the
+/// cursor where the model has it; or, with `resume`, takes them again.
+void WriteScreenState(bool resume) {
+  if (screen_rows == 0) return;
+  char buffer[64];
+  char* out = buffer;
+  if (resume) {
+    AppendText(out, "\x1B[?7l\x1B[1;");
+    AppendDecimal(out, screen_rows - 1);
+    AppendText(out, "r");
+  } else {
+    AppendText(out, "\x1B[r\x1B[?7h");
+  }
+  AppendText(out, "\x1B[");
+  AppendDecimal(out, cursor_row);
+  AppendText(out, ";");
+  AppendDecimal(out, cursor_column);
+  AppendText(out, "H");
+  ssize_t ignored =
+      ::write(STDOUT_FILENO, buffer, static_cast<std::size_t>(out - buffer));
+  (void)ignored;
+}
+
+void OnEndSignal(int signal) {
+  if (signal_files != nullptr) signal_files->AbandonAll();
+  WriteScreenState(false);
+  if (signal_terminal != nullptr) signal_terminal->Restore();
+  ::_exit(128 + signal);
+}
+
+void OnContinue(int) {
+  if (signal_terminal != nullptr) signal_terminal->Reacquire();
+  WriteScreenState(true);
+}
+
+void OnStop(int signal) {
+  // Give the terminal back while stopped, then stop for real.
+  WriteScreenState(false);
+  if (signal_terminal != nullptr) signal_terminal->Restore();
+  struct sigaction plain {};
+  plain.sa_handler = SIG_DFL;
+  ::sigaction(signal, &plain, nullptr);
+  sigset_t unblock;
+  ::sigemptyset(&unblock);
+  ::sigaddset(&unblock, signal);
+  ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  ::raise(signal);
+  // Continued: the handler goes back in place; SIGCONT took raw mode again.
+  struct sigaction again {};
+  again.sa_handler = &OnStop;
+  ::sigaction(signal, &again, nullptr);
+}
+
+void Handle(int signal, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  ::sigemptyset(&action.sa_mask);
+  ::sigaction(signal, &action, nullptr);
 }
 
 }  // namespace
@@ -50,24 +129,46 @@ PosixHost::PosixHost(int argc, char** argv, char** envp)
          environment_[environment_count_] != nullptr) {
     ++environment_count_;
   }
-  signal_host = this;
   signal_files = &files_;
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  ::sigaction(SIGPIPE, &ignore, nullptr);
-  ::sigaction(SIGWINCH, &ignore, nullptr);
-  struct sigaction end {};
-  end.sa_handler = &PosixHost::OnEndSignal;
-  ::sigemptyset(&end.sa_mask);
+  signal_terminal = &terminal_;
+  Handle(SIGPIPE, SIG_IGN);
+  Handle(SIGWINCH, SIG_IGN);
   for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    ::sigaction(signal, &end, nullptr);
+    Handle(signal, &OnEndSignal);
   }
+  Handle(SIGCONT, &OnContinue);
+  Handle(SIGTSTP, &OnStop);
 }
 
-void PosixHost::OnEndSignal(int signal) {
-  // Only async-signal-safe steps: drop the unfinished LogFile, leave.
-  if (signal_files != nullptr) signal_files->AbandonAll();
-  ::_exit(128 + signal);
+ScreenGeometry PosixHost::StartScreen() {
+  winsize size{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row >= 2 &&
+      size.ws_col >= 1 && size.ws_row <= 32767 && size.ws_col <= 32767) {
+    geometry_.rows = static_cast<std::int16_t>(size.ws_row);
+    geometry_.width = static_cast<std::int16_t>(size.ws_col);
+  }
+  // Without an answer the cursor is taken to be in column 1 of the last row.
+  geometry_.cursor = ScreenPosition{geometry_.rows, 1};
+  ScreenPosition asked;
+  if (terminal_.AskCursor(STDOUT_FILENO, kCursorAnswerMilliseconds, &asked)) {
+    if (asked.row > geometry_.rows) asked.row = geometry_.rows;
+    if (asked.column > geometry_.width) asked.column = geometry_.width;
+    geometry_.cursor = asked;
+  }
+  renderer_ = TerminalRenderer(geometry_.rows, geometry_.width);
+  cursor_row = geometry_.cursor.row;
+  cursor_column = geometry_.cursor.column;
+  screen_rows = geometry_.rows;
+  WriteAll(STDOUT_FILENO, renderer_.Begin(), &output_closed_);
+  return geometry_;
+}
+
+void PosixHost::DrawScreen(const std::vector<ScreenChange>& changes,
+                           ScreenPosition cursor) {
+  const std::string out = renderer_.Render(changes, cursor);
+  cursor_row = cursor.row;
+  cursor_column = cursor.column;
+  WriteAll(STDOUT_FILENO, out, &output_closed_);
 }
 
 void PosixHost::WriteOutput(std::string_view bytes) {
@@ -75,24 +176,22 @@ void PosixHost::WriteOutput(std::string_view bytes) {
 }
 
 void PosixHost::WriteReport(std::string_view bytes) {
-  WriteAll(STDOUT_FILENO, bytes, &output_closed_);
-}
-
-void PosixHost::AwaitKeyPress() {
-  // Typed-ahead keys go, then one key is read without echo.
-  termios saved{};
-  const bool have_settings = ::tcgetattr(STDIN_FILENO, &saved) == 0;
-  if (have_settings) {
-    termios raw = saved;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
+  if (screen_rows == 0) {
+    WriteAll(STDOUT_FILENO, bytes, &output_closed_);
+    return;
   }
-  char key = 0;
-  while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
-  }
-  if (have_settings) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+  // The report goes out as DOS wrote characters: over the whole screen, from
+  // where the model left the cursor.
+  ScreenPosition cursor{static_cast<std::int16_t>(cursor_row),
+                        static_cast<std::int16_t>(cursor_column)};
+  const std::vector<ScreenChange> changes = TeletypeChanges(
+      DecodeUtf8(bytes), cursor, geometry_.rows, geometry_.width);
+  std::string out = "\x1B[r";
+  TerminalRenderer whole_screen(geometry_.rows, geometry_.width);
+  out += whole_screen.Render(changes, cursor);
+  cursor_row = cursor.row;
+  cursor_column = cursor.column;
+  WriteAll(STDOUT_FILENO, out, &output_closed_);
 }
 
 int PosixHost::ReadInputByte() {
@@ -109,23 +208,24 @@ int PosixHost::ReadInputByte() {
 
 void PosixHost::WaitTicks(std::int64_t ticks) {
   if (ticks <= 0) {
-    for (;;) ::pause();  // no limit, and no key can come
+    // No limit: only a key ends it.
+    while (!terminal_.WaitForNewByte(MonotonicNanoseconds() +
+                                     kNanosecondsPerSecond)) {
+    }
+    return;
   }
-  timespec deadline{};
-  ::clock_gettime(CLOCK_MONOTONIC, &deadline);
-  const std::int64_t seconds = ticks * kTicksDivisor / kTimerHertz;
-  const std::int64_t rest = ticks * kTicksDivisor % kTimerHertz;
-  deadline.tv_sec += static_cast<time_t>(seconds);
-  AddNanoseconds(deadline, rest * kNanosecondsPerSecond / kTimerHertz);
-  while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline,
-                           nullptr) == EINTR) {
-  }
+  const std::int64_t nanoseconds = ticks * kTicksDivisor *
+                                   (kNanosecondsPerSecond / 1000) /
+                                   kTimerHertz * 1000;
+  terminal_.WaitForNewByte(MonotonicNanoseconds() + nanoseconds);
 }
 
 void PosixHost::EndProcess(int status) {
   files_.AbandonAll();
+  WriteScreenState(false);
+  terminal_.Restore();
   signal_files = nullptr;
-  signal_host = nullptr;
+  signal_terminal = nullptr;
   ::_exit(status);
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 
-// The host of a real run: standard input and output, the monotonic clock, the
-// process environment and the file system of a POSIX system.
+// The host of a real run: standard input and output, the terminal, the
+// monotonic clock, the process environment and the file system of a POSIX
+// system.
 
 #include <cstdint>
 
 #include "platform/host.h"
 #include "platform/posix_files.h"
+#include "platform/terminal.h"
+#include "platform/terminal_renderer.h"
 
 namespace zambrik {
 
@@ -14,7 +17,7 @@ class PosixHost final : public Host {
  public:
   /// Takes the program's arguments and environment as the process got them,
   /// asks once whether standard input and output are terminals, and takes
-  /// over the signals that end a run.
+  /// over the signals that end or stop a run.
   PosixHost(int argc, char** argv, char** envp);
   PosixHost(const PosixHost&) = delete;
   PosixHost& operator=(const PosixHost&) = delete;
@@ -29,9 +32,16 @@ class PosixHost final : public Host {
   }
   bool InputIsConsole() const override { return input_is_console_; }
   bool OutputIsConsole() const override { return output_is_console_; }
+  ScreenGeometry StartScreen() override;
+  void DrawScreen(const std::vector<ScreenChange>& changes,
+                  ScreenPosition cursor) override;
+  std::string ReadConsoleKey() override { return terminal_.ReadKey(); }
+  void IdleForKey(int milliseconds) override {
+    terminal_.AwaitInput(milliseconds);
+  }
   void WriteOutput(std::string_view bytes) override;
   void WriteReport(std::string_view bytes) override;
-  void AwaitKeyPress() override;
+  void AwaitKeyPress() override { terminal_.DiscardAndReadKey(); }
   int ReadInputByte() override;
   void WaitTicks(std::int64_t ticks) override;
   FileStatus BeginOutputFile(const std::string& path,
@@ -50,8 +60,6 @@ class PosixHost final : public Host {
   void EndProcess(int status) override;
 
  private:
-  static void OnEndSignal(int signal);
-
   std::size_t argument_count_;
   char** arguments_;
   std::size_t environment_count_ = 0;
@@ -59,7 +67,10 @@ class PosixHost final : public Host {
   bool input_is_console_;
   bool output_is_console_;
   bool output_closed_ = false;
+  ScreenGeometry geometry_;
+  TerminalRenderer renderer_{25, 80};
   PosixFiles files_;
+  Terminal terminal_;
 };
 
 }  // namespace zambrik

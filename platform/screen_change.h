@@ -13,6 +13,7 @@ struct ScreenChange {
     kScrollWindow,  // the text window moves up one row; its bottom row blank
     kClearWindow,   // every cell of the text window blank
     kBell,          // the console bell
+    kScrollScreen,  // the whole screen moves up one row (the error report)
   };
   Kind kind;
   std::int16_t row = 0;

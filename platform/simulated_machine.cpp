@@ -10,6 +10,10 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/cp437.h"
+#include "platform/key_decoder.h"
+#include "platform/teletype.h"
+
 namespace zambrik {
 namespace {
 
@@ -75,10 +79,85 @@ std::vector<std::string> SimulatedMachine::ListDirectory() const {
   return names;
 }
 
+std::string SimulatedMachine::ScreenRow(int row) const {
+  if (row < 1 || row > static_cast<int>(screen.size())) return std::string();
+  const std::string& cells = screen[static_cast<std::size_t>(row - 1)];
+  return cells.substr(0, cells.find_last_not_of(' ') + 1);
+}
+
+ScreenGeometry SimulatedMachine::StartScreen() {
+  screen.assign(static_cast<std::size_t>(screen_rows),
+                std::string(static_cast<std::size_t>(screen_width), ' '));
+  cursor = start_cursor;
+  return ScreenGeometry{screen_rows, screen_width, start_cursor};
+}
+
+void SimulatedMachine::Apply(const std::vector<ScreenChange>& changes) {
+  const auto blank = std::string(static_cast<std::size_t>(screen_width), ' ');
+  const auto scroll = [&](std::size_t bottom) {
+    if (bottom == 0) return;
+    screen.erase(screen.begin());
+    screen.insert(screen.begin() + static_cast<std::ptrdiff_t>(bottom - 1),
+                  blank);
+  };
+  const std::size_t window_rows = screen.size() > 1 ? screen.size() - 1 : 1;
+  for (const ScreenChange& change : changes) {
+    switch (change.kind) {
+      case ScreenChange::Kind::kPut:
+        screen.at(static_cast<std::size_t>(change.row - 1))
+            .at(static_cast<std::size_t>(change.column - 1)) =
+            static_cast<char>(change.glyph);
+        break;
+      case ScreenChange::Kind::kScrollWindow:
+        scroll(window_rows);
+        break;
+      case ScreenChange::Kind::kClearWindow:
+        for (std::size_t row = 0; row < window_rows; ++row) screen[row] = blank;
+        break;
+      case ScreenChange::Kind::kBell:
+        ++bells;
+        break;
+      case ScreenChange::Kind::kScrollScreen:
+        scroll(screen.size());
+        break;
+    }
+  }
+}
+
+void SimulatedMachine::DrawScreen(const std::vector<ScreenChange>& changes,
+                                  ScreenPosition position) {
+  Apply(changes);
+  cursor = position;
+}
+
+void SimulatedMachine::WriteReport(std::string_view bytes) {
+  if (!output_is_console || screen.empty()) {
+    output += bytes;
+    return;
+  }
+  // The report goes out the way DOS wrote characters, from the cursor on.
+  Apply(TeletypeChanges(DecodeUtf8(bytes), cursor, screen_rows, screen_width));
+}
+
+std::string SimulatedMachine::ReadConsoleKey() {
+  if (!KeyWaiting()) return std::string();
+  const std::string& bytes = keys[next_key_++].bytes;
+  const DecodedKey decoded = DecodeKey(bytes, false);
+  return decoded.status == DecodedKey::Status::kKey ? decoded.key
+                                                    : std::string();
+}
+
+void SimulatedMachine::IdleForKey(int /*milliseconds*/) {
+  if (KeyWaiting()) return;
+  // Nothing else happens until the next key: the clock jumps to it.
+  if (next_key_ >= keys.size()) EndProcess(kNoMoreKeys);
+  ticks = keys[next_key_].tick;
+}
+
 void SimulatedMachine::AwaitKeyPress() {
   ++key_prompts;
   // Keys typed ahead are discarded; the next one to arrive ends the prompt.
-  while (next_key_ < keys.size() && keys[next_key_].tick <= ticks) ++next_key_;
+  while (KeyWaiting()) ++next_key_;
   if (next_key_ < keys.size()) {
     ticks = keys[next_key_].tick;
     ++next_key_;
@@ -92,12 +171,13 @@ int SimulatedMachine::ReadInputByte() {
 
 void SimulatedMachine::WaitTicks(std::int64_t asked) {
   const std::int64_t start = ticks;
-  // Keys already there when the wait begins do not end it.
-  while (next_key_ < keys.size() && keys[next_key_].tick <= start) ++next_key_;
+  // Keys already there when the wait begins do not end it; the first one to
+  // come does, and stays for whoever reads next.
+  std::size_t next = next_key_;
+  while (next < keys.size() && keys[next].tick <= start) ++next;
   const bool limited = asked > 0;
-  if (next_key_ < keys.size() &&
-      (!limited || keys[next_key_].tick < start + asked)) {
-    ticks = keys[next_key_].tick;  // the key stays for whoever reads next
+  if (next < keys.size() && (!limited || keys[next].tick < start + asked)) {
+    ticks = keys[next].tick;
   } else if (limited) {
     ticks = start + asked;
   }

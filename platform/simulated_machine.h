@@ -19,7 +19,12 @@ struct ProgramExit {
   int status;
 };
 
-/// A key that reaches the keyboard at a given tick.
+/// The exit status a run on the simulated machine ends with when it waits for
+/// a key and no scripted key is left to come.
+constexpr int kNoMoreKeys = -2;
+
+/// A key that reaches the keyboard at a given tick: the bytes a terminal
+/// sends for it ("a", "\r", "\x1b[D" for Left).
 struct ScriptedKey {
   std::int64_t tick;
   std::string bytes;
@@ -40,8 +45,13 @@ class SimulatedMachine final : public Host {
   bool output_is_console = false;
   /// Redirected standard input.
   std::string input;
-  /// Keys that arrive at the keyboard during the run.
+  /// Keys that arrive at the keyboard during the run, in tick order.
   std::vector<ScriptedKey> keys;
+  /// The screen, when standard output is the console: its size and where
+  /// the cursor stands at the start.
+  std::int16_t screen_rows = 25;
+  std::int16_t screen_width = 80;
+  ScreenPosition start_cursor{1, 1};
   /// Faults to meet: an errno for opening the output file, or for writing it
   /// out; a write that takes no bytes.
   int open_error = 0;
@@ -61,6 +71,11 @@ class SimulatedMachine final : public Host {
   std::vector<Wait> waits;
   /// Key presses the program waited for in the key prompt.
   int key_prompts = 0;
+  /// The screen's cells (code page 437 bytes, a row a string) and the cursor,
+  /// as the terminal would show them; filled from StartScreen on.
+  std::vector<std::string> screen;
+  ScreenPosition cursor{1, 1};
+  int bells = 0;
   int exit_status = -1;
 
   /// The scratch directory that relative file names resolve in.
@@ -71,6 +86,9 @@ class SimulatedMachine final : public Host {
   void WriteFile(const std::string& name, const std::string& content) const;
   /// The names in the scratch directory, sorted.
   std::vector<std::string> ListDirectory() const;
+
+  /// Row `row` (from 1) of the screen, trailing blanks removed.
+  std::string ScreenRow(int row) const;
 
   // Host
   std::size_t ArgumentCount() const override { return arguments.size(); }
@@ -83,8 +101,13 @@ class SimulatedMachine final : public Host {
   }
   bool InputIsConsole() const override { return input_is_console; }
   bool OutputIsConsole() const override { return output_is_console; }
+  ScreenGeometry StartScreen() override;
+  void DrawScreen(const std::vector<ScreenChange>& changes,
+                  ScreenPosition cursor) override;
+  std::string ReadConsoleKey() override;
+  void IdleForKey(int milliseconds) override;
   void WriteOutput(std::string_view bytes) override { output += bytes; }
-  void WriteReport(std::string_view bytes) override { output += bytes; }
+  void WriteReport(std::string_view bytes) override;
   void AwaitKeyPress() override;
   int ReadInputByte() override;
   void WaitTicks(std::int64_t ticks) override;
@@ -101,7 +124,13 @@ class SimulatedMachine final : public Host {
   std::string directory_;
   PosixFiles files_;
   std::size_t input_position_ = 0;
+  /// Keys taken by the program or discarded; the others wait or are to come.
   std::size_t next_key_ = 0;
+
+  bool KeyWaiting() const {
+    return next_key_ < keys.size() && keys[next_key_].tick <= ticks;
+  }
+  void Apply(const std::vector<ScreenChange>& changes);
 };
 
 }  // namespace zambrik

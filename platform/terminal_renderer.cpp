@@ -83,6 +83,13 @@ std::string TerminalRenderer::Render(const std::vector<ScreenChange>& changes,
       case ScreenChange::Kind::kBell:
         out += '\a';
         break;
+      case ScreenChange::Kind::kScrollScreen:
+        // With the scroll region given back, the last row's line feed
+        // scrolls the whole screen.
+        MoveTo(out, rows_, 1);
+        out += '\n';
+        at_ = ScreenPosition{0, 0};
+        break;
     }
   }
   MoveTo(out, cursor.row, cursor.column);

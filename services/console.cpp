@@ -18,15 +18,78 @@ constexpr std::string_view kLineEnd = "\r\n";
 /// The longest wait that has a limit, in seconds.
 constexpr std::int32_t kLongestTimedWait = 131071;
 
+/// After this many key polls in a row that found nothing, each further one
+/// lets the processor rest until a key comes, for at most kIdleMilliseconds.
+constexpr int kBusyPolls = 64;
+constexpr int kIdleMilliseconds = 5;
+
+/// Whether an extended key with `scan` is given to the program; the others
+/// are dropped: Ctrl+2, Shift+Tab, Alt with a letter, F1 to F10, the cursor
+/// keys, F1 to F10 with Shift, Ctrl or Alt, Ctrl with the cursor keys, Alt
+/// with a digit, minus or equals, and F11 and F12 alone and with Shift, Ctrl
+/// or Alt.
+bool IsKeptScanCode(unsigned char scan) {
+  return scan == 0x03 || (scan >= 0x0F && scan <= 0x19) ||
+         (scan >= 0x1E && scan <= 0x26) || (scan >= 0x2C && scan <= 0x32) ||
+         (scan >= 0x3B && scan <= 0x44) || (scan >= 0x47 && scan <= 0x49) ||
+         scan == 0x4B || scan == 0x4D || (scan >= 0x4F && scan <= 0x8C);
+}
+
 }  // namespace
 
-void Console::PrintText(std::string_view text) {
+Console::Console(Host& host) : host_(host) {
+  if (!host_.OutputIsConsole()) return;
+  const ScreenGeometry geometry = host_.StartScreen();
+  screen_.emplace(geometry.rows, geometry.width, geometry.cursor.row,
+                  geometry.cursor.column);
+  Draw();
+}
+
+std::int16_t Console::Width() const {
+  return screen_ ? screen_->width() : kScreenWidth;
+}
+
+std::int32_t Console::RawColumn() const {
+  return screen_ ? screen_->cursor_column() : column_;
+}
+
+void Console::Put(std::string_view text) {
+  if (screen_) {
+    screen_->Print(text);
+    return;
+  }
   std::string out;
   Write(text, out);
   Flush(out);
 }
 
+void Console::EndLine() {
+  if (screen_) {
+    screen_->LineEnd();
+    return;
+  }
+  std::string out;
+  LineEnd(out);
+  Flush(out);
+}
+
+void Console::Draw() {
+  if (screen_)
+    host_.DrawScreen(screen_->TakeChanges(), screen_->visible_cursor());
+}
+
+void Console::PrintText(std::string_view text) {
+  Put(text);
+  Draw();
+}
+
 void Console::PrintLine(std::string_view text) {
+  if (screen_) {
+    screen_->Print(text);
+    screen_->LineEnd();
+    Draw();
+    return;
+  }
   std::string out;
   Write(text, out);
   LineEnd(out);
@@ -34,27 +97,37 @@ void Console::PrintLine(std::string_view text) {
 }
 
 void Console::PrintIntegerZoned(std::int16_t n) {
-  std::string out;
-  Write(IntegerText(n) + ' ', out);
-  const std::int32_t c = column_;
+  Put(IntegerText(n) + ' ');
+  const std::int32_t c = RawColumn();
   const std::int32_t b = kZoneWidth - ((c - 1) % kZoneWidth);
-  if (kScreenWidth - c + 1 < b + kZoneWidth && c != 1) {
-    LineEnd(out);
+  if (Width() - c + 1 < b + kZoneWidth && c != 1) {
+    EndLine();
   } else {
-    Write(std::string(static_cast<std::size_t>(b), ' '), out);
+    Put(std::string(static_cast<std::size_t>(b), ' '));
   }
-  Flush(out);
+  Draw();
+}
+
+std::int16_t Console::CursorRow() const {
+  return screen_ ? screen_->next_row() : row_;
 }
 
 std::int16_t Console::CursorColumn(std::int16_t /*dummy*/) const {
+  if (screen_) return screen_->next_column();
   // A column past the last cell is a pending wrap: the next character goes to
   // column 1.
   return column_ > kScreenWidth ? 1 : static_cast<std::int16_t>(column_);
 }
 
 void Console::SetCursor(std::int16_t row, std::int16_t column) {
-  if (row < 1 || row > kScreenRows || column < 1 || column > kScreenWidth) {
+  const std::int16_t rows = screen_ ? screen_->rows() : kScreenRows;
+  if (row < 1 || row > rows || column < 1 || column > Width()) {
     ErrorStop(ErrorCode::kIllegalFunctionCall);
+  }
+  if (screen_) {
+    screen_->SetCursor(row, column);
+    Draw();
+    return;
   }
   row_ = row;
   column_ = column;
@@ -108,7 +181,24 @@ int Console::NextInputByte() {
   return byte;
 }
 
+Text Console::PollConsoleKey() {
+  for (;;) {
+    Text key = host_.ReadConsoleKey();
+    if (key.empty()) {
+      if (++empty_polls_ > kBusyPolls) host_.IdleForKey(kIdleMilliseconds);
+      return key;
+    }
+    empty_polls_ = 0;
+    const bool extended = key.size() == 2 && key[0] == '\0';
+    if (!extended || IsKeptScanCode(static_cast<unsigned char>(key[1]))) {
+      return key;
+    }
+    // Any other extended key is dropped: poll again.
+  }
+}
+
 Text Console::PollKey() {
+  if (host_.InputIsConsole()) return PollConsoleKey();
   const int lead = NextInputByte();
   if (lead < 0) host_.Exit(0);
   // A UTF-8 character is one key. A byte that breaks the sequence off is

@@ -4,10 +4,12 @@
 // cursor, the key poll and the timed wait.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/host.h"
+#include "services/screen_model.h"
 #include "services/text.h"
 
 namespace zambrik {
@@ -24,7 +26,9 @@ constexpr std::int16_t kTabWidth = 8;
 
 class Console {
  public:
-  explicit Console(Host& host) : host_(host) {}
+  /// The console of a run on `host`. With standard output the terminal the
+  /// screen is taken over here, at the start of the run.
+  explicit Console(Host& host);
 
   /// Writes `text` at the cursor with no line end; a text longer than what is
   /// left of the line starts on a new line unless the cursor is in column 1.
@@ -37,8 +41,9 @@ class Console {
   /// or to a new line when that zone and the next do not fit.
   void PrintIntegerZoned(std::int16_t n);
 
-  /// The cursor's row, from 1.
-  std::int16_t CursorRow() const { return row_; }
+  /// The cursor's row, from 1; while a wrap is pending, the row the next
+  /// character goes to.
+  std::int16_t CursorRow() const;
 
   /// The cursor's column, from 1. The argument is a dummy, always 0.
   std::int16_t CursorColumn(std::int16_t dummy) const;
@@ -60,6 +65,20 @@ class Console {
   static std::int64_t TicksForSeconds(std::int32_t seconds);
 
  private:
+  /// The width the fit rule and the print zones count with.
+  std::int16_t Width() const;
+  /// The column the next byte goes to, past the width while a wrap is
+  /// pending or a redirected line ran long.
+  std::int32_t RawColumn() const;
+  /// Prints without a line end, on the screen or to redirected output.
+  void Put(std::string_view text);
+  /// Ends the line, on the screen or in redirected output.
+  void EndLine();
+  /// Hands what the screen model changed to the host.
+  void Draw();
+  /// A key from the keyboard at the console, after the scan-code filter.
+  Text PollConsoleKey();
+
   /// Writes the bytes of `text` to redirected output, counting the column.
   void Write(std::string_view text, std::string& out);
   void LineEnd(std::string& out);
@@ -69,6 +88,10 @@ class Console {
   int NextInputByte();
 
   Host& host_;
+  /// The screen, when standard output is the terminal.
+  std::optional<ScreenModel> screen_;
+  /// Key polls in a row that found nothing.
+  int empty_polls_ = 0;
   std::int16_t row_ = 1;
   /// The counted column, from 1; past the width when a line ran long.
   std::int32_t column_ = 1;

@@ -83,7 +83,8 @@ unsigned char ScreenModel::Cell(std::int16_t row, std::int16_t column) const {
 
 std::string ScreenModel::RowText(std::int16_t row) const {
   if (row < 1 || row > rows_) return {};
-  const auto begin = cells_.begin() + static_cast<std::ptrdiff_t>(Index(row, 1));
+  const auto begin =
+      cells_.begin() + static_cast<std::ptrdiff_t>(Index(row, 1));
   return std::string(begin, begin + width_);
 }
 
@@ -169,8 +170,8 @@ void ScreenModel::ScrollWindow() {
 }
 
 void ScreenModel::ClearWindow() {
-  std::fill(cells_.begin(), cells_.begin() + static_cast<std::ptrdiff_t>(
-                                                 Index(rows_, 1)),
+  std::fill(cells_.begin(),
+            cells_.begin() + static_cast<std::ptrdiff_t>(Index(rows_, 1)),
             kBlank);
   changes_.push_back({ScreenChange::Kind::kClearWindow});
 }

@@ -38,9 +38,12 @@
 //   30  up, not above row 1; nothing on the last row.
 //   31  down, not below the window's bottom row; nothing on the last row.
 // Cursor moves (11, 12, 28 to 31 and SetCursor) drop a pending wrap; 28 to
-// 31 move from the visible cursor in the last column. So after a full row,
+// 31 move from the visible cursor in the last column (30 and 31 on the last
+// row do nothing at all, so a pending wrap stays there). So after a full row,
 // 29 goes back to column Width - 1, and 28 on the window's bottom row leaves
-// the cursor in the last column, where the next glyph overwrites it.
+// the cursor in the last column, where the next glyph overwrites it. A text
+// printed at a pending wrap ends the line by the fit rule first, so these
+// cases arise only when the wrap comes inside the same text.
 //
 // Start-up: a start cursor on the last row is put one row higher, and the
 // first output or cursor move (a non-empty Print, LineEnd, SetCursor) first
@@ -114,6 +117,8 @@ class ScreenModel {
 
   /// The changes since the last call, in order; the list is emptied.
   /// Carried out on a blank screen of the same size they give its cells.
+  /// Puts, window scrolls, window clears and bells; never kScrollScreen,
+  /// which belongs to the error report's own path.
   std::vector<ScreenChange> TakeChanges();
 
  private:

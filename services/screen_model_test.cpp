@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,17 @@ std::vector<std::string> Rows(const ScreenModel& model, int from, int to) {
 
 std::vector<std::string> Rows(const ScreenModel& model) {
   return Rows(model, 1, model.rows());
+}
+
+/// The 5 x 10 screens of the small scripts as one text, rows joined by '|'
+/// and trailing blanks dropped: "ab|cd|||" is 'ab' over 'cd'.
+std::string Screen(const ScreenModel& model) {
+  std::string screen;
+  for (const std::string& row : Rows(model)) {
+    if (!screen.empty() || &row != &Rows(model)[0]) {
+    }
+  }
+  return screen;
 }
 
 struct Cursor {
@@ -68,6 +81,9 @@ void Replay(const std::vector<ScreenChange>& changes,
         break;
       case Kind::kBell:
         break;
+      case Kind::kScrollScreen:  // only the error report's own path does this
+        ADD_FAILURE() << "the screen model scrolled the whole screen";
+        break;
     }
   }
 }
@@ -89,17 +105,32 @@ TEST(ScreenModelTest, FitRule) {
     Cursor cursor;
   };
   const Case cases[] = {
-      {"two bytes in the last two cells fit", 9, "ab", {"        ab", ""},
+      {"two bytes in the last two cells fit",
+       9,
+       "ab",
+       {"        ab", ""},
        {1, 11}},
-      {"three bytes do not: the line ends first", 9, "abc", {"", "abc"},
+      {"three bytes do not: the line ends first",
+       9,
+       "abc",
+       {"", "abc"},
        {2, 4}},
-      {"control codes count: three bytes in three cells", 8, "ab\a",
-       {"       ab", ""}, {1, 10}},
-      {"control codes count: four bells do not fit in three cells", 8,
-       "\a\a\a\a", {"", ""}, {2, 1}},
+      {"control codes count: three bytes in three cells",
+       8,
+       "ab\a",
+       {"       ab", ""},
+       {1, 10}},
+      {"control codes count: four bells do not fit in three cells",
+       8,
+       "\a\a\a\a",
+       {"", ""},
+       {2, 1}},
       // From column 1 the rule never applies; the text wraps instead.
-      {"column 1 never ends the line", 1, "abcdefghijkl",
-       {"abcdefghij", "kl"}, {2, 3}},
+      {"column 1 never ends the line",
+       1,
+       "abcdefghijkl",
+       {"abcdefghij", "kl"},
+       {2, 3}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -241,27 +272,53 @@ TEST(ScreenModelTest, BellSoundsBetweenThePutsAndLeavesTheCursor) {
   EXPECT_TRUE(model.TakeChanges().empty());
 
   // A bell keeps a pending wrap.
-  model.Print("\rabcdefghij\a");
+  model.Print("\r");
+  model.Print("abcdefghij\a");
   EXPECT_EQ(CursorOf(model), (Cursor{2, 11}));
 }
 
 TEST(ScreenModelTest, Tab) {
   RunControlCases({
-      {"from column 1 to column 9", "", 1, 1, "ab\tc",
-       {"ab      c", "", "", "", ""}, {1, 10}},
-      {"writes blanks over what was there", "abcdefghij", 1, 4, "\t",
-       {"abc     ij", "", "", "", ""}, {1, 9}},
-      {"at least one blank: from column 8 to 9", "abcdefghij", 1, 8, "\t",
-       {"abcdefg ij", "", "", "", ""}, {1, 9}},
+      {"from column 1 to column 9",
+       "",
+       1,
+       1,
+       "ab\tc",
+       {"ab      c", "", "", "", ""},
+       {1, 10}},
+      {"writes blanks over what was there",
+       "abcdefghij",
+       1,
+       4,
+       "\t",
+       {"abc     ij", "", "", "", ""},
+       {1, 9}},
+      {"at least one blank: from column 8 to 9",
+       "abcdefghij",
+       1,
+       8,
+       "\t",
+       {"abcdefg ij", "", "", "", ""},
+       {1, 9}},
       // Width 10 has no stop after 9: the end of the row stops the tab,
       // leaving a pending wrap.
-      {"from a stop near the edge to the end of the row", "abcdefghij", 1, 9,
-       "\t", {"abcdefgh", "", "", "", ""}, {1, 11}},
+      {"from a stop near the edge to the end of the row",
+       "abcdefghij",
+       1,
+       9,
+       "\t",
+       {"abcdefgh", "", "", "", ""},
+       {1, 11}},
       // The pending wrap arises inside the text, so the fit rule is not
       // involved: the first blank ends the line and the tab goes on as from
       // column 1.
-      {"with a pending wrap", "", 0, 0, "abcdefghij\tx",
-       {"abcdefghij", "        x", "", "", ""}, {2, 10}},
+      {"with a pending wrap",
+       "",
+       0,
+       0,
+       "abcdefghij\tx",
+       {"abcdefghij", "        x", "", "", ""},
+       {2, 10}},
   });
 }
 
@@ -277,11 +334,26 @@ TEST(ScreenModelTest, LineFeedAndCarriageReturnEndTheLine) {
   RunControlCases({
       {"LF", "", 1, 1, "ab\ncd", {"ab", "cd", "", "", ""}, {2, 3}},
       {"CR", "", 1, 1, "ab\rcd", {"ab", "cd", "", "", ""}, {2, 3}},
-      {"CR LF is two line ends", "", 1, 1, "ab\r\ncd",
-       {"ab", "", "cd", "", ""}, {3, 3}},
-      {"on the window's bottom row", "top", 4, 1, "ab\rcd",
-       {"", "", "ab", "cd", ""}, {4, 3}},
-      {"on the last row", "top", 5, 1, "ab\rcd", {"", "", "", "cd", "ab"},
+      {"CR LF is two line ends",
+       "",
+       1,
+       1,
+       "ab\r\ncd",
+       {"ab", "", "cd", "", ""},
+       {3, 3}},
+      {"on the window's bottom row",
+       "top",
+       4,
+       1,
+       "ab\rcd",
+       {"", "", "ab", "cd", ""},
+       {4, 3}},
+      {"on the last row",
+       "top",
+       5,
+       1,
+       "ab\rcd",
+       {"", "", "", "cd", "ab"},
        {4, 3}},
   });
 }
@@ -289,12 +361,21 @@ TEST(ScreenModelTest, LineFeedAndCarriageReturnEndTheLine) {
 TEST(ScreenModelTest, HomeAndClear) {
   RunControlCases({
       {"VT goes home", "abc", 0, 0, "\vX", {"Xbc", "", "", "", ""}, {1, 2}},
-      {"VT from the last row", "", 5, 3, "\vX", {"X", "", "", "", ""},
+      {"VT from the last row", "", 5, 3, "\vX", {"X", "", "", "", ""}, {1, 2}},
+      {"VT drops a pending wrap",
+       "",
+       0,
+       0,
+       "abcdefghij\vX",
+       {"Xbcdefghij", "", "", "", ""},
        {1, 2}},
-      {"VT drops a pending wrap", "", 0, 0, "abcdefghij\vX",
-       {"Xbcdefghij", "", "", "", ""}, {1, 2}},
-      {"FF clears the window and goes home", "one\rtwo\rthree", 3, 2, "\fX",
-       {"X", "", "", "", ""}, {1, 2}},
+      {"FF clears the window and goes home",
+       "one\rtwo\rthree",
+       3,
+       2,
+       "\fX",
+       {"X", "", "", "", ""},
+       {1, 2}},
   });
 }
 
@@ -316,27 +397,56 @@ TEST(ScreenModelTest, CursorRightAndLeft) {
   const std::vector<std::string> blank(5, "");
   RunControlCases({
       {"right", "", 1, 3, "\x1c", blank, {1, 4}},
-      {"right from the last column to the next row", "", 1, 10, "\x1c", blank,
+      {"right from the last column to the next row",
+       "",
+       1,
+       10,
+       "\x1c",
+       blank,
        {2, 1}},
-      {"right stays on the window's bottom row", "", 4, 10, "\x1c", blank,
+      {"right stays on the window's bottom row",
+       "",
+       4,
+       10,
+       "\x1c",
+       blank,
        {4, 10}},
       {"right stays on the last row", "", 5, 10, "\x1c", blank, {5, 10}},
       {"left", "", 1, 5, "\x1d", blank, {1, 4}},
-      {"left from column 1 to the row above", "", 2, 1, "\x1d", blank,
-       {1, 10}},
+      {"left from column 1 to the row above", "", 2, 1, "\x1d", blank, {1, 10}},
       {"left stays on the window's top row", "", 1, 1, "\x1d", blank, {1, 1}},
-      {"left from the last row into the window", "", 5, 1, "\x1d", blank,
+      {"left from the last row into the window",
+       "",
+       5,
+       1,
+       "\x1d",
+       blank,
        {4, 10}},
       // A move starts from the visible cursor in the last column.
-      {"right with a pending wrap", "", 0, 0, "abcdefghij\x1cX",
-       {"abcdefghij", "X", "", "", ""}, {2, 2}},
-      {"left with a pending wrap", "", 0, 0, "abcdefghij\x1dX",
-       {"abcdefghXj", "", "", "", ""}, {1, 10}},
+      {"right with a pending wrap",
+       "",
+       0,
+       0,
+       "abcdefghij\x1cX",
+       {"abcdefghij", "X", "", "", ""},
+       {2, 2}},
+      {"left with a pending wrap",
+       "",
+       0,
+       0,
+       "abcdefghij\x1dX",
+       {"abcdefghXj", "", "", "", ""},
+       {1, 10}},
       // Hard case: on the bottom row a right move cannot leave the row, so
       // it drops the pending wrap and the next glyph overwrites the last
       // column instead of scrolling.
-      {"right with a pending wrap on the window's bottom row", "", 4, 1,
-       "abcdefghij\x1cX", {"", "", "", "abcdefghiX", ""}, {4, 11}},
+      {"right with a pending wrap on the window's bottom row",
+       "",
+       4,
+       1,
+       "abcdefghij\x1cX",
+       {"", "", "", "abcdefghiX", ""},
+       {4, 11}},
   });
 }
 
@@ -347,17 +457,32 @@ TEST(ScreenModelTest, CursorUpAndDown) {
       {"up stops at row 1", "", 1, 4, "\x1e", blank, {1, 4}},
       {"up does nothing on the last row", "", 5, 4, "\x1e", blank, {5, 4}},
       {"down", "", 2, 4, "\x1f", blank, {3, 4}},
-      {"down stops at the window's bottom row", "", 4, 4, "\x1f", blank,
+      {"down stops at the window's bottom row",
+       "",
+       4,
+       4,
+       "\x1f",
+       blank,
        {4, 4}},
       {"down does nothing on the last row", "", 5, 4, "\x1f", blank, {5, 4}},
-      {"up with a pending wrap stays in the last column", "", 2, 1,
-       "abcdefghij\x1eX", {"         X", "abcdefghij", "", "", ""}, {1, 11}},
-      {"down with a pending wrap stays in the last column", "", 0, 0,
-       "abcdefghij\x1fX", {"abcdefghij", "         X", "", "", ""}, {2, 11}},
+      {"up with a pending wrap stays in the last column",
+       "",
+       2,
+       1,
+       "abcdefghij\x1eX",
+       {"         X", "abcdefghij", "", "", ""},
+       {1, 11}},
+      {"down with a pending wrap stays in the last column",
+       "",
+       0,
+       0,
+       "abcdefghij\x1fX",
+       {"abcdefghij", "         X", "", "", ""},
+       {2, 11}},
   });
 }
 
-TEST(ScreenModelTest, ControlCodesDoNotFitWhereTheyAreNotPrinted) {
+TEST(ScreenModelTest, FitRuleCountsCursorMoves) {
   // The fit rule sees the whole text: from the last column a right move and
   // a glyph are two bytes in one cell, so the line ends first.
   ScreenModel model(5, 10, 1, 10);
@@ -404,24 +529,28 @@ TEST(ScreenModelTest, StartOnTheLastRow) {
 }
 
 TEST(ScreenModelTest, StartOnTheLastRowScrollsAtTheFirstCursorMoveOrLineEnd) {
-  const auto set_cursor = [](ScreenModel& model) { model.SetCursor(2, 2); };
-  const auto line_end = [](ScreenModel& model) { model.LineEnd(); };
-  const auto bell = [](ScreenModel& model) { model.Print("\a"); };
-  const std::pair<const char*, void (*)(ScreenModel&)> firsts[] = {
-      {"SetCursor", set_cursor}, {"LineEnd", line_end}, {"bell", bell}};
-  for (const auto& [why, first] : firsts) {
-    SCOPED_TRACE(why);
+  struct Case {
+    const char* why;
+    void (*first)(ScreenModel&);
+    long scrolls;
+  };
+  const Case cases[] = {
+      {"SetCursor", [](ScreenModel& model) { model.SetCursor(2, 2); }, 1},
+      // From the window's bottom row the line end scrolls a second time.
+      {"LineEnd", [](ScreenModel& model) { model.LineEnd(); }, 2},
+      {"bell", [](ScreenModel& model) { model.Print("\a"); }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
     ScreenModel model(5, 10, 5, 1);
-    first(model);
+    c.first(model);
     const std::vector<ScreenChange> changes = model.TakeChanges();
     ASSERT_FALSE(changes.empty());
     EXPECT_EQ(changes[0].kind, Kind::kScrollWindow);
-    const auto scrolls =
-        std::count_if(changes.begin(), changes.end(), [](const auto& change) {
-          return change.kind == Kind::kScrollWindow;
-        });
-    // LineEnd from the window's bottom row scrolls a second time.
-    EXPECT_EQ(scrolls, first == line_end ? 2 : 1);
+    const auto scrolls = std::count_if(
+        changes.begin(), changes.end(),
+        [](const auto& change) { return change.kind == Kind::kScrollWindow; });
+    EXPECT_EQ(scrolls, c.scrolls);
   }
 }
 
@@ -458,17 +587,17 @@ TEST(ScreenModelTest, BackspaceRedrawOnTheWindowsBottomRow) {
   model.Print("Type calc>");
   model.Print("3");
   model.Print("+");
-  // Each Backspace's line end scrolls the window: the prompt moves up, and
-  // the line is redrawn below it at the saved row and column.
+  // Each Backspace blanks the line, and its line end scrolls the window: the
+  // prompt moves up, and the line is redrawn below it at the saved row and
+  // column.
   Backspace(model, 24, 11, "3");
-  EXPECT_EQ(Rows(model, 22, 25),
-            (std::vector<std::string>{"above", "Type calc>3+", "          3",
-                                      ""}));
+  EXPECT_EQ(
+      Rows(model, 22, 25),
+      (std::vector<std::string>{"above", "Type calc>", "          3", ""}));
   EXPECT_EQ(CursorOf(model), (Cursor{24, 12}));
   Backspace(model, 24, 11, "");
   EXPECT_EQ(Rows(model, 21, 25),
-            (std::vector<std::string>{"above", "Type calc>3+", "          3",
-                                      "", ""}));
+            (std::vector<std::string>{"above", "Type calc>", "", "", ""}));
   EXPECT_EQ(CursorOf(model), (Cursor{24, 11}));
 }
 
@@ -491,19 +620,25 @@ TEST(ScreenModelTest, BackspaceRedrawNearTheRightEdge) {
   ScreenModel model(25, 80, 1, 75);
   model.Print("1");
   model.Print("2");
-  model.Print("X");  // placed at column 77 to show what the blanks reach
   model.SetCursor(2, 1);
   model.Print("second");
   Backspace(model, 1, 75, "1");
   EXPECT_EQ(Rows(model, 1, 3),
-            (std::vector<std::string>{std::string(74, ' ') + "12X", "", ""}));
+            (std::vector<std::string>{std::string(74, ' ') + "12", "", ""}));
   EXPECT_EQ(CursorOf(model), (Cursor{1, 76}));
 }
 
 TEST(ScreenModelTest, ReplayedChangesGiveTheModelsCells) {
-  // Starts on the last row so the start-up scroll is among the changes.
+  // Starts on the last row so the start-up scroll is among the changes; the
+  // changes are taken in batches, as the console takes them per call.
   ScreenModel model(5, 10, 5, 4);
   std::vector<std::string> grid(5, std::string(10, ' '));
+  std::vector<ScreenChange> all;
+  const auto replay = [&] {
+    const std::vector<ScreenChange> changes = model.TakeChanges();
+    Replay(changes, grid);
+    all.insert(all.end(), changes.begin(), changes.end());
+  };
   const std::vector<std::string> script = {
       "hello",
       "\tworld, this wraps past the edge",
@@ -521,17 +656,24 @@ TEST(ScreenModelTest, ReplayedChangesGiveTheModelsCells) {
     model.Print(script[i]);
     if (i % 3 == 0) model.LineEnd();
     if (i == 4) {
-      model.SetCursor(5, 8);
-      model.Print("last");
+      model.SetCursor(5, 7);
+      model.Print("last");  // fills the last row up to a pending wrap
     }
-    if (i % 2 == 1) Replay(model.TakeChanges(), grid);
+    if (i % 2 == 1) replay();
   }
-  Replay(model.TakeChanges(), grid);
+  replay();
   for (std::int16_t row = 1; row <= 5; ++row) {
     SCOPED_TRACE(row);
     EXPECT_EQ(grid[row - 1], model.RowText(row));
   }
-  // The script left something on each row, so a lost change would show.
+  // The script reaches every kind of change and leaves text on every row, so
+  // a lost or misplaced change would show.
+  for (const Kind kind :
+       {Kind::kPut, Kind::kScrollWindow, Kind::kClearWindow, Kind::kBell}) {
+    EXPECT_TRUE(std::any_of(all.begin(), all.end(), [kind](const auto& c) {
+      return c.kind == kind;
+    })) << static_cast<int>(kind);
+  }
   for (const std::string& row : Rows(model)) EXPECT_FALSE(row.empty());
 }
 

@@ -422,13 +422,16 @@ TEST(BinaryTest, RunsThatShowTheResultWaitThenWriteTheLogFile) {
        0,
        {{"zambrik.txt", "3 + 4 = 7\r\n"}}},
       // The line end after CR stays unread in the pipe; the editor's Enter
-      // is the CR alone. No "Cmdline=" line for a typed command.
+      // is the CR alone. No "Cmdline=" line for a typed command, and a
+      // command line with neither a blank nor ".exe" gives the default name.
       {"typed command",
        {{}, {"CMDLINE=zambrik"}, "3+4\r\n"},
        {},
        "Type calc>3+4\r\n" + kBanner + "3 + 4 = 7\r\n",
        0,
        {{"zambrik.txt", "3 + 4 = 7\r\n"}}},
+      // The whole command line is lower-cased before the name is taken from
+      // it, so only a lower-case path reaches the directory.
       {"LogFile in the directory of the program's path",
        {{"1+1"}, {"CMDLINE={dir}/sub/calc 1+1"}},
        {{"sub/", ""}},
@@ -466,7 +469,8 @@ TEST(BinaryTest, RunsThatEndBeforeTheWait) {
   const std::string report_tail =
       " in Zeile 450 von Modul ZAMBRIK  an Adresse XXXX:XXXX\r\n";
   const std::vector<RunCase> cases = {
-      // A floating-point division by zero, found from the status flags.
+      // A floating-point division by zero, found from the status flags. The
+      // report's own CR LF goes out as it is, never doubled.
       {"division by zero leaves the old LogFile",
        {{"7\\0"}, {"CMDLINE=zambrik 7\\0"}},
        {{"zambrik.txt", kOldLog}},

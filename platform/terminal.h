@@ -1,0 +1,71 @@
+#pragma once
+
+// The keyboard of a real run: the controlling terminal, in raw mode while
+// the program uses it, given back as it was at every end.
+
+#include <termios.h>
+
+#include <cstdint>
+#include <string>
+
+#include "platform/screen_change.h"
+
+namespace zambrik {
+
+class Terminal {
+ public:
+  Terminal() = default;
+  ~Terminal() { Restore(); }
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  /// Opens the controlling terminal and puts it in raw mode, unless it is
+  /// open already or the run is in the background (its process group is not
+  /// the terminal's foreground group). Whether the keyboard can be used.
+  bool Acquire();
+
+  /// Gives the terminal its settings back. Safe in a signal handler.
+  void Restore();
+
+  /// Puts raw mode back after the run was stopped and continued. Safe in a
+  /// signal handler.
+  void Reacquire();
+
+  /// Asks the terminal where the cursor stands (CSI 6 n), waiting at most
+  /// `milliseconds` for the answer; keys that come first are kept. False
+  /// when no answer came.
+  bool AskCursor(int output_fd, int milliseconds, ScreenPosition* position);
+
+  /// One key's text when one is there (code page 437), else empty. Never
+  /// waits for a key; a lone ESC waits a few milliseconds for the rest of a
+  /// sequence.
+  std::string ReadKey();
+
+  /// Waits until a key is there or `milliseconds` have passed.
+  void AwaitInput(int milliseconds);
+
+  /// Waits until `deadline_ns` on the monotonic clock, or until a byte
+  /// beyond those already waiting arrives; that byte stays unread. Whether
+  /// one arrived.
+  bool WaitForNewByte(std::int64_t deadline_ns);
+
+  /// Discards the keys typed ahead, then reads one whole key, waiting.
+  void DiscardAndReadKey();
+
+ private:
+  /// Moves what the terminal has into the buffer, waiting at most
+  /// `milliseconds` for the first byte; whether anything came.
+  bool Fill(int milliseconds);
+  bool Foreground() const;
+
+  int fd_ = -1;
+  bool raw_ = false;
+  termios saved_{};
+  /// Bytes read from the terminal that are not a whole key yet.
+  std::string buffer_;
+};
+
+/// The monotonic clock, in nanoseconds.
+std::int64_t MonotonicNanoseconds();
+
+}  // namespace zambrik
