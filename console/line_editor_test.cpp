@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "errors/stop_testing.h"
 #include "platform/simulated_machine.h"
@@ -183,6 +184,156 @@ TEST(ReadInputLine, InputRunningOutEndsTheRun) {
     }
     EXPECT_EQ(machine.exit_status, 0);
   }
+}
+
+// On the screen
+// -----------------------------------------------------------------
+
+/// Runs ReadInputLine with standard input and output the console: the prompt
+/// printed at `start`, then the `keys` (the bytes a terminal sends), all typed
+/// at once.
+Text ReadLineOnScreen(SimulatedMachine& machine,
+                      const std::vector<std::string>& keys,
+                      ScreenPosition start = ScreenPosition{1, 1}) {
+  ThrowingStopHandler stop;
+  machine.input_is_console = true;
+  machine.output_is_console = true;
+  machine.start_cursor = start;
+  for (const std::string& key : keys) machine.keys.push_back({0, key});
+  Runtime runtime(machine);
+  runtime.console().PrintText("Type calc>");
+  return ReadInputLine(runtime.console());
+}
+
+const std::string kPromptRow = "Type calc>";
+
+TEST(ReadInputLineOnScreen, TypedLineFollowsThePrompt) {
+  SimulatedMachine machine;
+  EXPECT_EQ(ReadLineOnScreen(machine, {"s", "q", "r", " ", "2", "\r"}),
+            "SQR 2");
+  EXPECT_EQ(machine.ScreenRow(1), kPromptRow + "SQR 2");
+  EXPECT_EQ(machine.cursor.row, 2);
+  EXPECT_EQ(machine.cursor.column, 1);
+}
+
+TEST(ReadInputLineOnScreen, EscapeLeavesItsGlyph) {
+  SimulatedMachine machine;
+  EXPECT_EQ(ReadLineOnScreen(machine, {"a", "b", "c", "\x1B"}), "");
+  EXPECT_EQ(machine.ScreenRow(1), kPromptRow + "ABC\x1B");
+  EXPECT_EQ(machine.cursor.row, 1);
+  EXPECT_EQ(machine.cursor.column, 15);
+}
+
+TEST(ReadInputLineOnScreen, BackspaceBlanksAndRedraws) {
+  SimulatedMachine machine;
+  // DEL is what a terminal sends for Backspace.
+  EXPECT_EQ(ReadLineOnScreen(machine, {"3", "+", "5", "\x7F", "4", "\r"}),
+            "3+4");
+  EXPECT_EQ(machine.ScreenRow(1), kPromptRow + "3+4");
+  // The line end after the twenty blanks moved the cursor down once; the
+  // redraw went back, and Enter ends the prompt's line.
+  EXPECT_EQ(machine.ScreenRow(2), "");
+  EXPECT_EQ(machine.cursor.row, 2);
+  EXPECT_EQ(machine.cursor.column, 1);
+}
+
+TEST(ReadInputLineOnScreen, BackspaceOnAnEmptyLine) {
+  SimulatedMachine machine;
+  EXPECT_EQ(ReadLineOnScreen(machine, {"\x7F", "\r"}), "");
+  EXPECT_EQ(machine.ScreenRow(1), kPromptRow);
+  EXPECT_EQ(machine.cursor.row, 2);
+}
+
+// On the window's bottom row the Backspace's line end scrolls the window: the
+// prompt moves up, the line is redrawn at the saved row, below it.
+TEST(ReadInputLineOnScreen, BackspaceOnTheWindowsBottomRow) {
+  SimulatedMachine machine;
+  EXPECT_EQ(ReadLineOnScreen(machine, {"3", "+", "5", "\x7F", "4", "\r"},
+                             ScreenPosition{24, 1}),
+            "3+4");
+  // Enter scrolled once more.
+  EXPECT_EQ(machine.ScreenRow(22), kPromptRow);
+  EXPECT_EQ(machine.ScreenRow(23), std::string(10, ' ') + "3+4");
+  EXPECT_EQ(machine.ScreenRow(24), "");
+  EXPECT_EQ(machine.cursor.row, 24);
+  EXPECT_EQ(machine.cursor.column, 1);
+}
+
+// Only twenty cells are blanked: of a longer line the removed last character
+// stays visible.
+TEST(ReadInputLineOnScreen, LongLineKeepsTheRemovedCharacterVisible) {
+  SimulatedMachine machine;
+  std::vector<std::string> keys;
+  for (char c = 'a'; c <= 'y'; ++c) keys.emplace_back(1, c);
+  keys.push_back("\x7F");
+  keys.push_back("\r");
+  EXPECT_EQ(ReadLineOnScreen(machine, keys), "ABCDEFGHIJKLMNOPQRSTUVWX");
+  EXPECT_EQ(machine.ScreenRow(1), kPromptRow + "ABCDEFGHIJKLMNOPQRSTUVWXY");
+}
+
+// The Left arrow adds the zero character and 'K', echoed as an empty cell and
+// 'K'; a Backspace removes only the 'K'.
+TEST(ReadInputLineOnScreen, ExtendedKey) {
+  {
+    SimulatedMachine machine;
+    EXPECT_EQ(ReadLineOnScreen(machine, {"\x1B[D", "\r"}),
+              std::string("\0K", 2));
+    const std::string row = machine.ScreenRow(1);
+    ASSERT_EQ(row.size(), 12U);
+    EXPECT_TRUE(row[10] == ' ' || row[10] == '\0');
+    EXPECT_EQ(row.substr(0, 10) + row.substr(11), kPromptRow + "K");
+  }
+  SimulatedMachine machine;
+  EXPECT_EQ(ReadLineOnScreen(machine, {"\x1B[D", "\x7F", "\r"}),
+            std::string("\0", 1));
+  // F1 is kept; Ctrl+Up (scan code 0x8D) is dropped by the key poll.
+  SimulatedMachine other;
+  EXPECT_EQ(ReadLineOnScreen(other, {"\x1BOP", "\x1B[1;5A", "1", "\r"}),
+            std::string("\0;1", 3));
+}
+
+// Control characters join the line and act on the echo.
+TEST(ReadInputLineOnScreen, ControlCharacters) {
+  {
+    // Tab: blanks up to the next tab stop, column 17.
+    SimulatedMachine machine;
+    EXPECT_EQ(ReadLineOnScreen(machine, {"a", "\t", "b", "\r"}), "A\tB");
+    EXPECT_EQ(machine.ScreenRow(1), kPromptRow + "A     B");
+  }
+  {
+    // Ctrl+L clears the window and homes the cursor.
+    SimulatedMachine machine;
+    EXPECT_EQ(ReadLineOnScreen(machine, {"1", "\x0C", "5", "\r"}),
+              "1\x0C"
+              "5");
+    EXPECT_EQ(machine.ScreenRow(1), "5");
+    EXPECT_EQ(machine.cursor.row, 2);
+  }
+  {
+    // Ctrl+J moves the echo to the next line without ending the input.
+    SimulatedMachine machine;
+    EXPECT_EQ(ReadLineOnScreen(machine, {"1", "\n", "2", "\r"}), "1\n2");
+    EXPECT_EQ(machine.ScreenRow(1), kPromptRow + "1");
+    EXPECT_EQ(machine.ScreenRow(2), "2");
+    EXPECT_EQ(machine.cursor.row, 3);
+  }
+  {
+    // Ctrl+G sounds the bell.
+    SimulatedMachine machine;
+    EXPECT_EQ(ReadLineOnScreen(machine, {"\x07", "\r"}), "\x07");
+    EXPECT_EQ(machine.bells, 1);
+    EXPECT_EQ(machine.ScreenRow(1), kPromptRow);
+  }
+}
+
+TEST(ReadInputLineOnScreen, UmlautUnchanged) {
+  SimulatedMachine machine;
+  EXPECT_EQ(ReadLineOnScreen(machine, {"ä", "b", "\r"}),
+            "\x84"
+            "B");
+  EXPECT_EQ(machine.ScreenRow(1), kPromptRow +
+                                      "\x84"
+                                      "B");
 }
 
 }  // namespace

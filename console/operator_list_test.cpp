@@ -143,5 +143,26 @@ TEST(ShowOperatorList, NoCmdlineStopsAfterTheList) {
   EXPECT_TRUE(machine.ListDirectory().empty());
 }
 
+// On the screen, from the window's bottom row, the lines scroll the window;
+// each word still starts in column 15.
+TEST(ShowOperatorList, OnTheScreenFromTheBottomRow) {
+  SimulatedMachine machine;
+  machine.output_is_console = true;
+  machine.start_cursor = {24, 1};
+  machine.environment = {"CMDLINE=zambrik ?"};
+  EXPECT_EQ(ShowListOn(machine, RunMode::kCommandTail), 0);
+  std::size_t line_start = 0;
+  for (int i = 1; i <= 20; ++i) {
+    SCOPED_TRACE(i);
+    const std::size_t line_end = kList.find("\r\n", line_start);
+    EXPECT_EQ(machine.ScreenRow(i + 3),
+              kList.substr(line_start, line_end - line_start));
+    line_start = line_end + 2;
+  }
+  EXPECT_EQ(machine.ScreenRow(24), "");
+  EXPECT_EQ(machine.cursor.row, 24);
+  EXPECT_EQ(machine.output, "");
+}
+
 }  // namespace
 }  // namespace zambrik

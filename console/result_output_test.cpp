@@ -460,5 +460,35 @@ TEST(EmitResult, QuietFileFault) {
   EXPECT_TRUE(machine.ListDirectory().empty());
 }
 
+// On the screen
+// ----------------------------------------------------------------
+
+TEST(EmitResult, OnTheScreen) {
+  SimulatedMachine machine;
+  machine.output_is_console = true;
+  machine.environment = {"CMDLINE=zambrik 3+4"};
+  EXPECT_EQ(EmitOn(machine, RunMode::kCommandTail, " 3 + 4 = 7"), 0);
+  EXPECT_EQ(machine.ScreenRow(1), "ZAMBRIK  Output also in zambrik.txt");
+  EXPECT_EQ(machine.ScreenRow(2), "Cmdline=zambrik 3+4");
+  EXPECT_EQ(machine.ScreenRow(3), "3 + 4 = 7");
+  EXPECT_EQ(machine.cursor.row, 4);
+  EXPECT_EQ(machine.cursor.column, 1);
+  EXPECT_EQ(machine.output, "");
+  EXPECT_EQ(machine.ReadFile("zambrik.txt"), "3 + 4 = 7\r\n");
+}
+
+// From the window's bottom row each line end scrolls the window.
+TEST(EmitResult, OnTheScreenFromTheBottomRow) {
+  SimulatedMachine machine;
+  machine.output_is_console = true;
+  machine.start_cursor = {24, 1};
+  machine.environment = {"CMDLINE=zambrik"};
+  EXPECT_EQ(EmitOn(machine, RunMode::kTyped, "1"), 0);
+  EXPECT_EQ(machine.ScreenRow(22), "ZAMBRIK  Output also in zambrik.txt");
+  EXPECT_EQ(machine.ScreenRow(23), "1");
+  EXPECT_EQ(machine.ScreenRow(24), "");
+  EXPECT_EQ(machine.cursor.row, 24);
+}
+
 }  // namespace
 }  // namespace zambrik

@@ -172,8 +172,9 @@ TEST(Evaluation, ConversionForms) {
       {"&h2dec 10", "&h2dec(10) = 16"},
       {"&h2dec 00ff", "&h2dec(00FF) = 255"},
       {"&h2dec ffffff", "&h2dec(FFFFFF) = 16777215"},
-      // The brief's checked line. Part 2.2 says the value is rounded to a
-      // single, which would give 2147483648 here; see the report.
+      // Open question: kept exact, as convert/hex.h decides and as checked on
+      // the binary, while Parts 1.3, 2.2 and 4.3 store the value as a single,
+      // which gives 2147483648 here (and 16777216 for '1000001').
       {"&h2dec 7fffffff", "&h2dec(7FFFFFFF) = 2147483647"},
       {"&h2dec 1g", "&h2dec(1G) = 0"},
       {"&h2dec &hff", "&h2dec(&HFF) = 0"},
@@ -280,8 +281,9 @@ TEST(Evaluation, FailingCommandsStop) {
   }
 }
 
-// With both standard input and output the console, the stop asks for a key;
-// the exit status is still the error number.
+// With both standard input and output the console, the stop asks for a key
+// on the screen: a line end, the report, an empty line, the prompt until a key
+// comes, a line end. The exit status is still the error number.
 TEST(Evaluation, InteractiveStopAsksForAKey) {
   SimulatedMachine machine;
   machine.input_is_console = true;
@@ -289,7 +291,31 @@ TEST(Evaluation, InteractiveStopAsksForAKey) {
   machine.keys = {{5, "x"}};
   EXPECT_EQ(RunCommand(machine, "7\\0"), 11);
   EXPECT_EQ(machine.key_prompts, 1);
+  EXPECT_EQ(machine.ScreenRow(1), "");
+  EXPECT_TRUE(std::regex_match(
+      machine.ScreenRow(2),
+      std::regex("Division durch Null in Zeile 450 von Modul ZAMBRIK  an "
+                 "Adresse [0-9A-F]{4}:[0-9A-F]{4}")))
+      << machine.ScreenRow(2);
+  EXPECT_EQ(machine.ScreenRow(3), "");
+  EXPECT_EQ(machine.ScreenRow(4),
+            "Beliebige Taste zum Fortsetzen dr\x81"
+            "cken");
+  EXPECT_EQ(machine.cursor.row, 5);
+  EXPECT_EQ(machine.cursor.column, 1);
+  EXPECT_EQ(machine.output, "");
   EXPECT_TRUE(machine.ListDirectory().empty());
+}
+
+// Redirected output alone is enough for no key prompt.
+TEST(Evaluation, NoKeyPromptWhenOneSideIsRedirected) {
+  for (const bool input_console : {false, true}) {
+    SimulatedMachine machine;
+    machine.input_is_console = input_console;
+    machine.output_is_console = !input_console;
+    EXPECT_EQ(RunCommand(machine, "7\\0"), 11);
+    EXPECT_EQ(machine.key_prompts, 0);
+  }
 }
 
 }  // namespace

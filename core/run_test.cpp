@@ -326,5 +326,42 @@ TEST(RunFlow, RunsAreIndependent) {
   }
 }
 
+// On the screen
+// -----------------------------------------------------------------
+
+// A command typed at the console, shown on the screen.
+TEST(RunFlow, TypedAtTheConsole) {
+  SimulatedMachine machine;
+  machine.input_is_console = true;
+  machine.output_is_console = true;
+  machine.environment = {"CMDLINE=zambrik"};
+  for (const char* key : {"3", "+", "4", "\r"})
+    machine.keys.push_back({0, key});
+  EXPECT_EQ(RunOn(machine), 0);
+  EXPECT_EQ(machine.ScreenRow(1), "Type calc>3+4");
+  EXPECT_EQ(machine.ScreenRow(2), "ZAMBRIK  Output also in zambrik.txt");
+  EXPECT_EQ(machine.ScreenRow(3), "3 + 4 = 7");
+  EXPECT_EQ(machine.cursor.row, 4);
+  EXPECT_EQ(machine.output, "");
+  EXPECT_EQ(machine.ReadFile("zambrik.txt"), "3 + 4 = 7\r\n");
+  // The keys were typed before the wait began: they do not end it.
+  ASSERT_EQ(machine.waits.size(), 1U);
+  EXPECT_EQ(machine.waits[0].lasted, 91);
+}
+
+// Escape at the console: its glyph stays, nothing more is shown.
+TEST(RunFlow, EscapeAtTheConsole) {
+  SimulatedMachine machine;
+  machine.input_is_console = true;
+  machine.output_is_console = true;
+  machine.environment = {"CMDLINE=zambrik"};
+  machine.keys = {{0, "1"}, {3, "\x1B"}};
+  EXPECT_EQ(RunOn(machine), 0);
+  EXPECT_EQ(machine.ScreenRow(1), "Type calc>1\x1B");
+  EXPECT_EQ(machine.ScreenRow(2), "");
+  EXPECT_TRUE(machine.waits.empty());
+  EXPECT_EQ(machine.ReadFile("zambrik.txt"), "\r\n");
+}
+
 }  // namespace
 }  // namespace zambrik

@@ -391,6 +391,14 @@ DecodedKey DecodePlain(std::string_view bytes, bool more_may_come) {
   return Key(length, decoded[0]);
 }
 
+// Whether bytes[at] is rxvt's '$' for Shift, which ends CSI n although ECMA-48
+// makes it an intermediate byte: it follows CSI and digits only.
+bool IsRxvtShift(std::string_view bytes, std::size_t at) {
+  if (bytes[1] != kCsi || bytes[at] != '$' || at == 2) return false;
+  const std::string_view number = bytes.substr(2, at - 2);
+  return std::all_of(number.begin(), number.end(), IsDigit);
+}
+
 // ESC [ or ESC O and what follows.
 DecodedKey DecodeControlSequence(std::string_view bytes, bool more_may_come) {
   const char introducer = bytes[1];
@@ -403,12 +411,13 @@ DecodedKey DecodeControlSequence(std::string_view bytes, bool more_may_come) {
   }
 
   std::size_t end = 2;
-  while (end < bytes.size() &&
+  while (end < bytes.size() && !IsRxvtShift(bytes, end) &&
          IsInsideSequence(static_cast<unsigned char>(bytes[end]))) {
     ++end;
   }
   if (end == bytes.size() && more_may_come) return Incomplete();
-  if (end < bytes.size() && IsFinal(static_cast<unsigned char>(bytes[end]))) {
+  if (end < bytes.size() && (IsFinal(static_cast<unsigned char>(bytes[end])) ||
+                             IsRxvtShift(bytes, end))) {
     return KeyOfSequence(introducer, bytes.substr(2, end - 2), bytes[end],
                          end + 1);
   }

@@ -79,7 +79,7 @@ void ExpectCases(const std::vector<Case>& cases) {
     if (c.status != Status::kIncomplete && c.more_may_come) {
       // A result reached with more bytes to come is the settled one too.
       const DecodedKey settled = DecodeKey(c.bytes, kSettled);
-      EXPECT_EQ(settled.status, got.status);
+      EXPECT_STREQ(StatusName(settled.status), StatusName(got.status));
       EXPECT_EQ(settled.consumed, got.consumed);
       EXPECT_EQ(settled.key, got.key);
     }
@@ -219,8 +219,10 @@ TEST(KeyDecoderTest, RxvtForms) {
       K("\x1B[8^", 4, Ext(ScanCode::kCtrlEnd)),
       K("\x1B[6^", 4, Ext(ScanCode::kCtrlPgDn)),
       K("\x1B[11^", 5, Ext(ScanCode::kCtrlF1)),
-      K("\x1B[7$", 4, Ext(ScanCode::kHome)),  // $ marks Shift
-      K("\x1B[a", 3, Ext(ScanCode::kUp)),     // Shift+Up
+      // $ marks Shift; ECMA-48 would have it an intermediate byte and wait.
+      K("\x1B[7$", 4, Ext(ScanCode::kHome)),
+      K("\x1B[3$", 4, Ext(ScanCode::kDelete)),
+      K("\x1B[a", 3, Ext(ScanCode::kUp)),  // Shift+Up
       K("\x1BOd", 3, Ext(ScanCode::kCtrlLeft)),
       K("\x1BOc", 3, Ext(ScanCode::kCtrlRight)),
       K("\x1BOa", 3, Ext(ScanCode::kCtrlUp)), Drop("\x1B[7@", 4),  // Ctrl+Shift
@@ -329,10 +331,12 @@ TEST(KeyDecoderTest, SequencesWithoutAKeyAreDroppedWhole) {
       Drop("\x1B[<0;12;5M", 10),  // SGR mouse report
       Drop("\x1B[12;40R", 8),     // cursor position report
       Drop("\x1B[?1;2c", 7),      // device attributes
-      Drop("\x1B[I", 3),          // focus in
-      Drop("\x1B[O", 3),          // focus out: O here is a final byte
-      Drop("\x1B[E", 3),          // keypad 5 of xterm
-      Drop("\x1B[G", 3),          // keypad 5 of the Linux console
+      // A mode report: here $ is the intermediate byte, not rxvt's Shift.
+      Drop("\x1B[?1;2$y", 8),
+      Drop("\x1B[I", 3),  // focus in
+      Drop("\x1B[O", 3),  // focus out: O here is a final byte
+      Drop("\x1B[E", 3),  // keypad 5 of xterm
+      Drop("\x1B[G", 3),  // keypad 5 of the Linux console
       Drop("\x1BOE", 3),
       Drop("\x1B[16~", 5),
       Drop("\x1B[99~", 5),
@@ -440,14 +444,16 @@ TEST(KeyDecoderTest, FuzzedBytesKeepTheContract) {
       } else {
         ASSERT_GE(got.key.size(), 1u);
         ASSERT_LE(got.key.size(), 2u);
-        if (got.key.size() == 2) EXPECT_EQ(got.key[0], '\0');
+        if (got.key.size() == 2) {
+          EXPECT_EQ(got.key[0], '\0');
+        }
       }
       // The decision rests on the bytes looked at: while more may come,
       // neither settling nor bytes added behind change it.
       if (more) {
         for (const DecodedKey& other :
              {DecodeKey(bytes, kSettled), DecodeKey(bytes + "x\x1B", kMore)}) {
-          EXPECT_EQ(other.status, got.status);
+          EXPECT_STREQ(StatusName(other.status), StatusName(got.status));
           EXPECT_EQ(other.consumed, got.consumed);
           EXPECT_EQ(other.key, got.key);
         }

@@ -52,6 +52,7 @@
 // Every put is recorded, even of the byte a cell already holds: the model
 // starts blank, but the real screen shows whatever was there before the run.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>

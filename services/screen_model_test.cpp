@@ -27,18 +27,14 @@ std::vector<std::string> Rows(const ScreenModel& model, int from, int to) {
   return rows;
 }
 
-std::vector<std::string> Rows(const ScreenModel& model) {
-  return Rows(model, 1, model.rows());
-}
-
-/// The 5 x 10 screens of the small scripts as one text, rows joined by '|'
-/// and trailing blanks dropped: "ab|cd|||" is 'ab' over 'cd'.
+/// The whole screen as one text: the rows of Rows() joined by '|', so that
+/// "ab|cd|||" is 'ab' over 'cd' on a screen of five rows.
 std::string Screen(const ScreenModel& model) {
   std::string screen;
-  for (const std::string& row : Rows(model)) {
-    if (!screen.empty() || &row != &Rows(model)[0]) {
-    }
+  for (const std::string& row : Rows(model, 1, model.rows())) {
+    screen += row + '|';
   }
+  screen.pop_back();
   return screen;
 }
 
@@ -58,6 +54,35 @@ Cursor CursorOf(const ScreenModel& model) {
   return {model.cursor_row(), model.cursor_column()};
 }
 
+/// A small script on a 5 x 10 screen (window rows 1 to 4, last row 5):
+/// `before` printed from 1,1, the cursor set to `at` unless it is 0,0, then
+/// `text` printed; the screen and cursor expected after it.
+struct Script {
+  std::string before;
+  Cursor at;
+  std::string text;
+  const char* screen;
+  Cursor cursor;
+};
+
+void RunScripts(const std::vector<Script>& scripts) {
+  for (const Script& s : scripts) {
+    SCOPED_TRACE(testing::PrintToString(s.before) + " then " +
+                 testing::PrintToString(s.text));
+    ScreenModel model(5, 10, 1, 1);
+    model.Print(s.before);
+    if (s.at.row != 0) {
+      model.SetCursor(static_cast<std::int16_t>(s.at.row),
+                      static_cast<std::int16_t>(s.at.column));
+    }
+    model.Print(s.text);
+    EXPECT_EQ(Screen(model), s.screen);
+    EXPECT_EQ(CursorOf(model), s.cursor);
+  }
+}
+
+constexpr Cursor kNoMove{0, 0};
+
 /// Carries out `changes` on `grid` the way a host does: puts, scrolls of
 /// rows 1 to rows - 1, clears of those rows; bells leave the cells alone.
 void Replay(const std::vector<ScreenChange>& changes,
@@ -71,13 +96,11 @@ void Replay(const std::vector<ScreenChange>& changes,
             static_cast<char>(change.glyph);
         break;
       case Kind::kScrollWindow:
-        for (std::size_t row = 1; row < window; ++row) {
-          grid[row - 1] = grid[row];
-        }
+        std::rotate(grid.begin(), grid.begin() + 1, grid.begin() + window);
         grid[window - 1] = blank;
         break;
       case Kind::kClearWindow:
-        for (std::size_t row = 0; row < window; ++row) grid[row] = blank;
+        std::fill(grid.begin(), grid.begin() + window, blank);
         break;
       case Kind::kBell:
         break;
@@ -90,55 +113,28 @@ void Replay(const std::vector<ScreenChange>& changes,
 
 TEST(ScreenModelTest, StartsBlankWithTheCursorWhereAsked) {
   ScreenModel model(5, 10, 2, 7);
-  EXPECT_EQ(Rows(model), (std::vector<std::string>(5, "")));
+  EXPECT_EQ(Screen(model), "||||");
   EXPECT_EQ(model.RowText(3), "          ");  // trailing blanks kept
   EXPECT_EQ(CursorOf(model), (Cursor{2, 7}));
   EXPECT_TRUE(model.TakeChanges().empty());
 }
 
 TEST(ScreenModelTest, FitRule) {
-  struct Case {
-    const char* why;
-    int column;
-    std::string text;
-    std::vector<std::string> rows;
-    Cursor cursor;
-  };
-  const Case cases[] = {
-      {"two bytes in the last two cells fit",
-       9,
-       "ab",
-       {"        ab", ""},
-       {1, 11}},
-      {"three bytes do not: the line ends first",
-       9,
-       "abc",
-       {"", "abc"},
-       {2, 4}},
-      {"control codes count: three bytes in three cells",
-       8,
-       "ab\a",
-       {"       ab", ""},
-       {1, 10}},
-      {"control codes count: four bells do not fit in three cells",
-       8,
-       "\a\a\a\a",
-       {"", ""},
-       {2, 1}},
-      // From column 1 the rule never applies; the text wraps instead.
-      {"column 1 never ends the line",
-       1,
-       "abcdefghijkl",
-       {"abcdefghij", "kl"},
-       {2, 3}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.why);
-    ScreenModel model(5, 10, 1, static_cast<std::int16_t>(c.column));
-    model.Print(c.text);
-    EXPECT_EQ(Rows(model, 1, 2), c.rows);
-    EXPECT_EQ(CursorOf(model), c.cursor);
-  }
+  RunScripts({
+      // Two bytes in the last two cells fit, three do not.
+      {"", {1, 9}, "ab", "        ab||||", {1, 11}},
+      {"", {1, 9}, "abc", "|abc|||", {2, 4}},
+      // Control codes count like glyphs: three bytes in three cells fit,
+      // four bells in three cells do not, though they put nothing.
+      {"", {1, 8}, "ab\a", "       ab||||", {1, 10}},
+      {"", {1, 8}, "\a\a\a\a", "||||", {2, 1}},
+      // From the last column a right move and a glyph are two bytes.
+      {"", {1, 10}, "\x1cX", "| X|||", {2, 3}},
+      // In column 1 the rule never applies; the text wraps instead.
+      {"", {1, 1}, "abcdefghijkl", "abcdefghij|kl|||", {2, 3}},
+      // A pending wrap leaves no cell: any text ends the line first.
+      {"abcdefghij", kNoMove, "k", "abcdefghij|k|||", {2, 2}},
+  });
 }
 
 TEST(ScreenModelTest, FitRuleAtColumn79Of80) {
@@ -165,52 +161,49 @@ TEST(ScreenModelTest, FullRowLeavesAPendingWrap) {
   EXPECT_EQ(CursorOf(model), (Cursor{2, 2}));
 }
 
-TEST(ScreenModelTest, PendingWrapOnTheWindowsBottomRowScrollsAtTheNextGlyph) {
+TEST(ScreenModelTest, PendingWrapOnTheWindowsBottomRow) {
   ScreenModel model(5, 10, 4, 1);
   model.Print("abcdefghij");
   EXPECT_EQ(CursorOf(model), (Cursor{4, 11}));
-  EXPECT_EQ(model.next_row(), 4);  // the row scrolls up and stays
+  EXPECT_EQ(model.next_row(), 4);  // the window scrolls and the row stays
   model.Print("k");
-  EXPECT_EQ(Rows(model),
-            (std::vector<std::string>{"", "", "abcdefghij", "k", ""}));
+  EXPECT_EQ(Screen(model), "||abcdefghij|k|");
   EXPECT_EQ(CursorOf(model), (Cursor{4, 2}));
 }
 
-TEST(ScreenModelTest, PrintLineOnTheWindowsBottomRowScrolls) {
+TEST(ScreenModelTest, LineEnds) {
+  RunScripts({
+      // PrintLine on the window's bottom row: the window scrolls, the
+      // cursor stays on that row in column 1.
+      {"top", {4, 1}, "bottom\r", "||bottom||", {4, 1}},
+      // PrintLine on the last row: the window scrolls, the last row stays,
+      // the cursor goes up into the window.
+      {"top", {5, 1}, "last\r", "||||last", {4, 1}},
+      // A glyph past the last column of the last row wraps the same way.
+      {"", {5, 1}, "0123456789ab", "|||ab|0123456789", {4, 3}},
+      {"", {1, 1}, "ab\ncd", "ab|cd|||", {2, 3}},
+      {"", {1, 1}, "ab\rcd", "ab|cd|||", {2, 3}},
+      {"", {1, 1}, "ab\r\ncd", "ab||cd||", {3, 3}},
+  });
+}
+
+TEST(ScreenModelTest, PrintAndLineEndOnTheLastRow) {
   ScreenModel model(5, 10, 1, 1);
   for (const char* line : {"one", "two", "three", "four"}) {
     model.Print(line);
     model.LineEnd();
   }
-  // "four" was on the bottom row; its line end scrolled "one" away.
-  EXPECT_EQ(Rows(model),
-            (std::vector<std::string>{"two", "three", "four", "", ""}));
+  // "four" was on the window's bottom row; its line end scrolled "one" away.
+  EXPECT_EQ(Screen(model), "two|three|four||");
   EXPECT_EQ(CursorOf(model), (Cursor{4, 1}));
-}
-
-TEST(ScreenModelTest, PrintLineOnTheLastRowScrollsTheWindowOnly) {
-  ScreenModel model(5, 10, 1, 1);
-  model.Print("top");
-  model.SetCursor(4, 1);
-  model.Print("bottom");
   model.SetCursor(5, 1);
   model.Print("last");
   model.LineEnd();
-  EXPECT_EQ(Rows(model),
-            (std::vector<std::string>{"", "", "bottom", "", "last"}));
+  EXPECT_EQ(Screen(model), "three|four|||last");
   EXPECT_EQ(CursorOf(model), (Cursor{4, 1}));
 }
 
-TEST(ScreenModelTest, GlyphOnTheLastRowPastTheLastColumnGoesBackIntoWindow) {
-  ScreenModel model(5, 10, 1, 1);
-  model.SetCursor(5, 1);
-  model.Print("0123456789ab");  // from column 1: no fit rule, a wrap
-  EXPECT_EQ(Rows(model),
-            (std::vector<std::string>{"", "", "", "ab", "0123456789"}));
-  EXPECT_EQ(CursorOf(model), (Cursor{4, 3}));
-}
-
-TEST(ScreenModelTest, EveryByteButTheControlCodesIsStoredAsItself) {
+TEST(ScreenModelTest, EveryByteButTheControlCodesIsAGlyph) {
   const std::vector<int> controls = {7, 9, 10, 11, 12, 13, 28, 29, 30, 31};
   for (int code = 0; code < 256; ++code) {
     if (std::find(controls.begin(), controls.end(), code) != controls.end()) {
@@ -224,40 +217,12 @@ TEST(ScreenModelTest, EveryByteButTheControlCodesIsStoredAsItself) {
   }
 }
 
-TEST(ScreenModelTest, NulBackspaceEscapeAndUmlautAreGlyphs) {
+TEST(ScreenModelTest, NulBackspaceEscapeAndUmlautAreStoredAsThemselves) {
   ScreenModel model(5, 10, 1, 1);
   model.Print("a\0\b\x1b\x84z"s);
   // BS does not move back, NUL is a cell of its own (shown empty).
   EXPECT_EQ(model.RowText(1), "a\0\b\x1b\x84z    "s);
   EXPECT_EQ(CursorOf(model), (Cursor{1, 7}));
-}
-
-// Each case: `before` printed from 1,1, then the cursor set to row, column
-// (unless row is 0), then `text` printed; on a 5 x 10 screen whose window is
-// rows 1 to 4.
-struct ControlCase {
-  const char* why;
-  std::string before;
-  int row;
-  int column;
-  std::string text;
-  std::vector<std::string> rows;
-  Cursor cursor;
-};
-
-void RunControlCases(const std::vector<ControlCase>& cases) {
-  for (const ControlCase& c : cases) {
-    SCOPED_TRACE(c.why);
-    ScreenModel model(5, 10, 1, 1);
-    model.Print(c.before);
-    if (c.row != 0) {
-      model.SetCursor(static_cast<std::int16_t>(c.row),
-                      static_cast<std::int16_t>(c.column));
-    }
-    model.Print(c.text);
-    EXPECT_EQ(Rows(model), c.rows);
-    EXPECT_EQ(CursorOf(model), c.cursor);
-  }
 }
 
 TEST(ScreenModelTest, BellSoundsBetweenThePutsAndLeavesTheCursor) {
@@ -271,54 +236,21 @@ TEST(ScreenModelTest, BellSoundsBetweenThePutsAndLeavesTheCursor) {
   EXPECT_EQ(changes[2].column, 2);  // the bell did not move the cursor
   EXPECT_TRUE(model.TakeChanges().empty());
 
-  // A bell keeps a pending wrap.
-  model.Print("\r");
-  model.Print("abcdefghij\a");
-  EXPECT_EQ(CursorOf(model), (Cursor{2, 11}));
+  RunScripts({{"", {2, 1}, "abcdefghij\a", "|abcdefghij|||", {2, 11}}});
 }
 
 TEST(ScreenModelTest, Tab) {
-  RunControlCases({
-      {"from column 1 to column 9",
-       "",
-       1,
-       1,
-       "ab\tc",
-       {"ab      c", "", "", "", ""},
-       {1, 10}},
-      {"writes blanks over what was there",
-       "abcdefghij",
-       1,
-       4,
-       "\t",
-       {"abc     ij", "", "", "", ""},
-       {1, 9}},
-      {"at least one blank: from column 8 to 9",
-       "abcdefghij",
-       1,
-       8,
-       "\t",
-       {"abcdefg ij", "", "", "", ""},
-       {1, 9}},
+  RunScripts({
+      {"", {1, 1}, "ab\tc", "ab      c||||", {1, 10}},
+      // It writes blanks over what was there, at least one.
+      {"abcdefghij", {1, 4}, "\t", "abc     ij||||", {1, 9}},
+      {"abcdefghij", {1, 8}, "\t", "abcdefg ij||||", {1, 9}},
       // Width 10 has no stop after 9: the end of the row stops the tab,
       // leaving a pending wrap.
-      {"from a stop near the edge to the end of the row",
-       "abcdefghij",
-       1,
-       9,
-       "\t",
-       {"abcdefgh", "", "", "", ""},
-       {1, 11}},
-      // The pending wrap arises inside the text, so the fit rule is not
-      // involved: the first blank ends the line and the tab goes on as from
-      // column 1.
-      {"with a pending wrap",
-       "",
-       0,
-       0,
-       "abcdefghij\tx",
-       {"abcdefghij", "        x", "", "", ""},
-       {2, 10}},
+      {"abcdefghij", {1, 9}, "\t", "abcdefgh||||", {1, 11}},
+      // A wrap pending inside the text: the first blank ends the line, and
+      // the tab goes on as from column 1.
+      {"", {1, 1}, "abcdefghij\tx", "abcdefghij|        x|||", {2, 10}},
   });
 }
 
@@ -330,52 +262,12 @@ TEST(ScreenModelTest, TabFromColumn79Of80LeavesAPendingWrap) {
   EXPECT_EQ(model.Cell(1, 80), ' ');
 }
 
-TEST(ScreenModelTest, LineFeedAndCarriageReturnEndTheLine) {
-  RunControlCases({
-      {"LF", "", 1, 1, "ab\ncd", {"ab", "cd", "", "", ""}, {2, 3}},
-      {"CR", "", 1, 1, "ab\rcd", {"ab", "cd", "", "", ""}, {2, 3}},
-      {"CR LF is two line ends",
-       "",
-       1,
-       1,
-       "ab\r\ncd",
-       {"ab", "", "cd", "", ""},
-       {3, 3}},
-      {"on the window's bottom row",
-       "top",
-       4,
-       1,
-       "ab\rcd",
-       {"", "", "ab", "cd", ""},
-       {4, 3}},
-      {"on the last row",
-       "top",
-       5,
-       1,
-       "ab\rcd",
-       {"", "", "", "cd", "ab"},
-       {4, 3}},
-  });
-}
-
 TEST(ScreenModelTest, HomeAndClear) {
-  RunControlCases({
-      {"VT goes home", "abc", 0, 0, "\vX", {"Xbc", "", "", "", ""}, {1, 2}},
-      {"VT from the last row", "", 5, 3, "\vX", {"X", "", "", "", ""}, {1, 2}},
-      {"VT drops a pending wrap",
-       "",
-       0,
-       0,
-       "abcdefghij\vX",
-       {"Xbcdefghij", "", "", "", ""},
-       {1, 2}},
-      {"FF clears the window and goes home",
-       "one\rtwo\rthree",
-       3,
-       2,
-       "\fX",
-       {"X", "", "", "", ""},
-       {1, 2}},
+  RunScripts({
+      {"abc", kNoMove, "\vX", "Xbc||||", {1, 2}},
+      {"", {5, 3}, "\vX", "X||||", {1, 2}},
+      {"", {1, 1}, "abcdefghij\vX", "Xbcdefghij||||", {1, 2}},
+      {"one\rtwo\rthree", {3, 2}, "\fX", "X||||", {1, 2}},
   });
 }
 
@@ -386,7 +278,7 @@ TEST(ScreenModelTest, ClearLeavesTheLastRow) {
   model.Print("last");
   model.TakeChanges();
   model.Print("\f");
-  EXPECT_EQ(Rows(model), (std::vector<std::string>{"", "", "", "", "last"}));
+  EXPECT_EQ(Screen(model), "||||last");
   EXPECT_EQ(CursorOf(model), (Cursor{1, 1}));
   const std::vector<ScreenChange> changes = model.TakeChanges();
   ASSERT_EQ(changes.size(), 1u);
@@ -394,112 +286,48 @@ TEST(ScreenModelTest, ClearLeavesTheLastRow) {
 }
 
 TEST(ScreenModelTest, CursorRightAndLeft) {
-  const std::vector<std::string> blank(5, "");
-  RunControlCases({
-      {"right", "", 1, 3, "\x1c", blank, {1, 4}},
-      {"right from the last column to the next row",
-       "",
-       1,
-       10,
-       "\x1c",
-       blank,
-       {2, 1}},
-      {"right stays on the window's bottom row",
-       "",
-       4,
-       10,
-       "\x1c",
-       blank,
-       {4, 10}},
-      {"right stays on the last row", "", 5, 10, "\x1c", blank, {5, 10}},
-      {"left", "", 1, 5, "\x1d", blank, {1, 4}},
-      {"left from column 1 to the row above", "", 2, 1, "\x1d", blank, {1, 10}},
-      {"left stays on the window's top row", "", 1, 1, "\x1d", blank, {1, 1}},
-      {"left from the last row into the window",
-       "",
-       5,
-       1,
-       "\x1d",
-       blank,
-       {4, 10}},
-      // A move starts from the visible cursor in the last column.
-      {"right with a pending wrap",
-       "",
-       0,
-       0,
-       "abcdefghij\x1cX",
-       {"abcdefghij", "X", "", "", ""},
-       {2, 2}},
-      {"left with a pending wrap",
-       "",
-       0,
-       0,
-       "abcdefghij\x1dX",
-       {"abcdefghXj", "", "", "", ""},
-       {1, 10}},
-      // Hard case: on the bottom row a right move cannot leave the row, so
-      // it drops the pending wrap and the next glyph overwrites the last
-      // column instead of scrolling.
-      {"right with a pending wrap on the window's bottom row",
-       "",
-       4,
-       1,
-       "abcdefghij\x1cX",
-       {"", "", "", "abcdefghiX", ""},
-       {4, 11}},
+  RunScripts({
+      {"", {1, 3}, "\x1c", "||||", {1, 4}},
+      {"", {1, 10}, "\x1c", "||||", {2, 1}},
+      {"", {4, 10}, "\x1c", "||||", {4, 10}},  // the window's bottom row
+      {"", {5, 10}, "\x1c", "||||", {5, 10}},  // the last row
+      {"", {1, 5}, "\x1d", "||||", {1, 4}},
+      {"", {2, 1}, "\x1d", "||||", {1, 10}},
+      {"", {1, 1}, "\x1d", "||||", {1, 1}},  // the window's top row
+      {"", {5, 1}, "\x1d", "||||", {4, 10}},
+      // With a wrap pending inside the text the move starts from the
+      // visible cursor in the last column.
+      {"", {1, 1}, "abcdefghij\x1cX", "abcdefghij|X|||", {2, 2}},
+      {"", {1, 1}, "abcdefghij\x1dX", "abcdefghXj||||", {1, 10}},
+      // Hard case: on the window's bottom row the right move cannot leave
+      // the row; it drops the pending wrap, and the next glyph overwrites
+      // the last column instead of scrolling.
+      {"", {4, 1}, "abcdefghij\x1cX", "|||abcdefghiX|", {4, 11}},
   });
 }
 
 TEST(ScreenModelTest, CursorUpAndDown) {
-  const std::vector<std::string> blank(5, "");
-  RunControlCases({
-      {"up", "", 3, 4, "\x1e", blank, {2, 4}},
-      {"up stops at row 1", "", 1, 4, "\x1e", blank, {1, 4}},
-      {"up does nothing on the last row", "", 5, 4, "\x1e", blank, {5, 4}},
-      {"down", "", 2, 4, "\x1f", blank, {3, 4}},
-      {"down stops at the window's bottom row",
-       "",
-       4,
-       4,
-       "\x1f",
-       blank,
-       {4, 4}},
-      {"down does nothing on the last row", "", 5, 4, "\x1f", blank, {5, 4}},
-      {"up with a pending wrap stays in the last column",
-       "",
-       2,
-       1,
-       "abcdefghij\x1eX",
-       {"         X", "abcdefghij", "", "", ""},
-       {1, 11}},
-      {"down with a pending wrap stays in the last column",
-       "",
-       0,
-       0,
-       "abcdefghij\x1fX",
-       {"abcdefghij", "         X", "", "", ""},
-       {2, 11}},
+  RunScripts({
+      {"", {3, 4}, "\x1e", "||||", {2, 4}},
+      {"", {1, 4}, "\x1e", "||||", {1, 4}},
+      {"", {5, 4}, "\x1e", "||||", {5, 4}},  // nothing on the last row
+      {"", {2, 4}, "\x1f", "||||", {3, 4}},
+      {"", {4, 4}, "\x1f", "||||", {4, 4}},  // not below the window
+      {"", {5, 4}, "\x1f", "||||", {5, 4}},  // nothing on the last row
+      // A pending wrap is dropped; the cursor stays in the last column.
+      {"", {2, 1}, "abcdefghij\x1eX", "         X|abcdefghij|||", {1, 11}},
+      {"", {1, 1}, "abcdefghij\x1fX", "abcdefghij|         X|||", {2, 11}},
+      // On the last row they do nothing at all: the wrap stays pending.
+      {"", {5, 1}, "abcdefghij\x1eX", "|||X|abcdefghij", {4, 2}},
   });
 }
 
-TEST(ScreenModelTest, FitRuleCountsCursorMoves) {
-  // The fit rule sees the whole text: from the last column a right move and
-  // a glyph are two bytes in one cell, so the line ends first.
-  ScreenModel model(5, 10, 1, 10);
-  model.Print("\x1cX");
-  EXPECT_EQ(Rows(model, 1, 2), (std::vector<std::string>{"", " X"}));
-  EXPECT_EQ(CursorOf(model), (Cursor{2, 3}));
-}
-
 TEST(ScreenModelTest, SetCursorDropsAPendingWrapAndKeepsToTheScreen) {
-  ScreenModel model(5, 10, 1, 1);
-  model.Print("abcdefghij");
-  model.SetCursor(1, 10);
-  EXPECT_FALSE(model.wrap_pending());
-  model.Print("X");  // one byte in one cell: no line end
-  EXPECT_EQ(Rows(model, 1, 2), (std::vector<std::string>{"abcdefghiX", ""}));
+  // One byte in the one cell left: no line end, the last column rewritten.
+  RunScripts({{"abcdefghij", {1, 10}, "X", "abcdefghiX||||", {1, 11}}});
 
   // Out of range only through a caller that skipped the console's check.
+  ScreenModel model(5, 10, 1, 1);
   model.SetCursor(0, 11);
   EXPECT_EQ(CursorOf(model), (Cursor{1, 10}));
   model.SetCursor(6, -1);
@@ -674,7 +502,7 @@ TEST(ScreenModelTest, ReplayedChangesGiveTheModelsCells) {
       return c.kind == kind;
     })) << static_cast<int>(kind);
   }
-  for (const std::string& row : Rows(model)) EXPECT_FALSE(row.empty());
+  for (const std::string& row : Rows(model, 1, 5)) EXPECT_FALSE(row.empty());
 }
 
 }  // namespace

@@ -99,6 +99,7 @@ class ScratchDirectory {
   const std::string& path() const { return path_; }
 
   void Create(const Tree& tree) const {
+    if (path_.empty()) return;
     for (const auto& [name, content] : tree) {
       const fs::path full = fs::path(path_) / name;
       if (!name.empty() && name.back() == '/') {
@@ -112,6 +113,7 @@ class ScratchDirectory {
   /// Everything in the directory, hidden files included.
   Tree Contents() const {
     Tree tree;
+    if (path_.empty()) return tree;
     for (const fs::directory_entry& entry :
          fs::recursive_directory_iterator(path_)) {
       const std::string name =
@@ -217,7 +219,9 @@ class Child {
       ::close(output_pipe[0]);
       output = output_pipe[1];
     }
-    if (input < 0 || output < 0 || errors_ == nullptr) {
+    if (directory.empty()) {
+      ADD_FAILURE() << "no scratch directory to run in";
+    } else if (input < 0 || output < 0 || errors_ == nullptr) {
       ADD_FAILURE() << "cannot set up the run's files: "
                     << std::strerror(errno);
     } else {
@@ -555,14 +559,17 @@ TEST(BinaryTest, StrangeCommandsEndWithAReport) {
   // at once when the result is to be shown, so none of them waits; a
   // command that fails on its own stops earlier with its own error.
   const std::vector<std::pair<std::string, std::string>> commands = {
-      // Far more digits than a number is read from (255 characters).
       {"10000 digits", std::string(10000, '7')},
+      // Far more digits than a number is read from: 255 characters are
+      // examined, 18 digits used, the rest only place the point.
+      {"10000 digits added", std::string(10000, '9') + "+1"},
       {"10000 ones", std::string(10000, '1')},
       // Every character is the operator word "-".
       {"10000 minus signs", std::string(10000, '-')},
       // The parser drops quotes: nothing is left of the command.
       {"only quotes", std::string(200, '"')},
-      // Tab, escape sequences and DEL are no blanks and no operators.
+      // Tab, ESC and DEL are neither blanks nor operators; CR would end the
+      // command.
       {"control bytes", AllBytes(1, 12) + AllBytes(14, 31) + "\x7f"},
       // Not UTF-8: each byte passes as the code page 437 byte of its value.
       {"bytes 0x80 to 0xFF", AllBytes(0x80, 0xFF)},
