@@ -12,13 +12,13 @@
 namespace zambrik {
 namespace {
 
-// The operator words of Part 1.2, indexes 0 to 20.
+// The operator words, indexes 0 to 20.
 const char* const kWords[] = {
     "empty", "-",  "+",       "*",       "x",      "/",      "\\",
     ":",     "^",  "sqr",     "sin",     "cos",    "mod",    "and",
     "or",    "pi", "dec2bin", "bin2dec", "dec2&h", "&h2dec", "?"};
 
-// The twenty lines as Part 3.3 gives them, each ending in CR LF.
+// The twenty lines of the list, each ending in CR LF.
 const std::string kList =
     " 1            -\r\n"
     " 2            +\r\n"
@@ -62,7 +62,7 @@ int ShowListOn(SimulatedMachine& machine, RunMode mode,
   return -1;
 }
 
-TEST(ShowOperatorList, TheListIsTheTableOfThePart) {
+TEST(ShowOperatorList, TwentyNumberedWordsInPrintZones) {
   // Each word starts in column 15: ' 1' and 12 blanks, ' 10' and 11 blanks.
   std::size_t line_start = 0;
   for (int i = 1; i <= 20; ++i) {

@@ -405,7 +405,7 @@ TEST(EmitResult, ReadOnlyLogFileStopsWith75) {
   EXPECT_EQ(machine.ListDirectory(), std::vector<std::string>{"zambrik.txt"});
 }
 
-// Faults of the host, by HOST.md's errno table; the old LogFile stays whole
+// Faults of the host, by the errno each one has; the old LogFile stays whole
 // and no stray file is left.
 TEST(EmitResult, HostFileFaults) {
   const struct {

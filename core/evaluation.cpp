@@ -115,7 +115,8 @@ Text EvaluateCommand(Runtime& runtime, ProgramState& state,
   }
 
   const Text& word =
-      state.operator_table.words[static_cast<std::size_t>(command.operator_index)];
+      state.operator_table
+          .words[static_cast<std::size_t>(command.operator_index)];
   switch (kind) {
     case ResultKind::kTwoOperands:
       return NumberText(a) + ' ' + word + ' ' + Trimmed(b) + " = " +
@@ -127,8 +128,8 @@ Text EvaluateCommand(Runtime& runtime, ProgramState& state,
     case ResultKind::kConstant:
       return word + " =" + NumberText(result_value);
     case ResultKind::kTextToNumber:
-      return word + '(' + command.operand_b_text + ") =" +
-             NumberText(result_value);
+      return word + '(' + command.operand_b_text +
+             ") =" + NumberText(result_value);
     case ResultKind::kNumberToText:
       return word + '(' + Trimmed(b) + ") = " + command_text;
   }

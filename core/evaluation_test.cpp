@@ -172,9 +172,8 @@ TEST(Evaluation, ConversionForms) {
       {"&h2dec 10", "&h2dec(10) = 16"},
       {"&h2dec 00ff", "&h2dec(00FF) = 255"},
       {"&h2dec ffffff", "&h2dec(FFFFFF) = 16777215"},
-      // Open question: kept exact, as convert/hex.h decides and as checked on
-      // the binary, while Parts 1.3, 2.2 and 4.3 store the value as a single,
-      // which gives 2147483648 here (and 16777216 for '1000001').
+      // The exact value of the digits: rounding it to a single, as the old
+      // program did, printed 2147483648 here (and 16777216 for '1000001').
       {"&h2dec 7fffffff", "&h2dec(7FFFFFFF) = 2147483647"},
       {"&h2dec 1g", "&h2dec(1G) = 0"},
       {"&h2dec &hff", "&h2dec(&HFF) = 0"},

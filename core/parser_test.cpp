@@ -57,8 +57,9 @@ void ExpectParse(const ParseCase& c) {
   EXPECT_EQ(std::signbit(parsed.operand_b), std::signbit(c.b));
 }
 
-// The edge cases of Part 1.2, each with the cleaned text and the four values.
-TEST(ParseCommand, EdgeCasesOfThePart) {
+// The parser's surprising cases, each with the cleaned text and the four
+// values.
+TEST(ParseCommand, EdgeCases) {
   const ParseCase kCases[] = {
       {"3 + 4", "3+4", 2, 3, "4", 4},
       {"3+4", "3+4", 2, 3, "4", 4},

@@ -24,7 +24,8 @@ Text ReadCommandTail(const Host& host) {
   const Text tail = DecodeUtf8(joined);
   const std::size_t first = tail.find_first_not_of(' ');
   if (first == Text::npos) return Text();
-  const std::size_t end = tail.find_first_of(std::string_view("\r\0", 2), first);
+  const std::size_t end =
+      tail.find_first_of(std::string_view("\r\0", 2), first);
   return UpperCase(std::string_view(tail).substr(first, end - first));
 }
 
