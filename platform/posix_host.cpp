@@ -80,6 +80,24 @@ void WriteScreenState(bool resume) {
   (void)ignored;
 }
 
+/// The signals the host takes over. None of their handlers is interrupted by
+/// another, and the end of the process blocks them all: a SIGCONT there would
+/// take raw mode again, an end signal would cut the restoring short.
+constexpr int kHandledSignals[] = {SIGINT,  SIGTERM, SIGHUP,
+                                   SIGQUIT, SIGCONT, SIGTSTP};
+
+void AddHandledSignals(sigset_t* set) {
+  for (const int signal : kHandledSignals) ::sigaddset(set, signal);
+}
+
+void Handle(int signal, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  ::sigemptyset(&action.sa_mask);
+  if (handler != SIG_IGN) AddHandledSignals(&action.sa_mask);
+  ::sigaction(signal, &action, nullptr);
+}
+
 void OnEndSignal(int signal) {
   if (signal_files != nullptr) signal_files->AbandonAll();
   WriteScreenState(false);
@@ -104,17 +122,18 @@ void OnStop(int signal) {
   ::sigaddset(&unblock, signal);
   ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
   ::raise(signal);
-  // Continued: the handler goes back in place; SIGCONT took raw mode again.
-  struct sigaction again {};
-  again.sa_handler = &OnStop;
-  ::sigaction(signal, &again, nullptr);
-}
-
-void Handle(int signal, void (*handler)(int)) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  ::sigemptyset(&action.sa_mask);
-  ::sigaction(signal, &action, nullptr);
+  // Continued, the SIGCONT handler takes the terminal again as soon as this
+  // one returns. A stop that the system discarded (in an orphaned process
+  // group, as when the run leads its own session) brings no SIGCONT: the
+  // terminal is taken again here.
+  sigset_t pending;
+  ::sigemptyset(&pending);
+  ::sigpending(&pending);
+  if (::sigismember(&pending, SIGCONT) != 1) {
+    if (signal_terminal != nullptr) signal_terminal->Reacquire();
+    WriteScreenState(true);
+  }
+  Handle(signal, &OnStop);
 }
 
 }  // namespace
@@ -221,6 +240,11 @@ void PosixHost::WaitTicks(std::int64_t ticks) {
 }
 
 void PosixHost::EndProcess(int status) {
+  // From here on no handler runs (see kHandledSignals).
+  sigset_t handled;
+  ::sigemptyset(&handled);
+  AddHandledSignals(&handled);
+  ::sigprocmask(SIG_BLOCK, &handled, nullptr);
   files_.AbandonAll();
   WriteScreenState(false);
   terminal_.Restore();

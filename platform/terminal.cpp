@@ -85,7 +85,15 @@ void Terminal::Restore() {
 }
 
 void Terminal::Reacquire() {
-  if (fd_ < 0 || !raw_) return;
+  // Continued in the background, the run leaves the terminal alone, as at
+  // its start.
+  if (fd_ < 0 || !Foreground()) return;
+  if (!raw_) {
+    // The stop gave the settings back, and the shell may have set its own
+    // since: those are the ones to give back at the end.
+    if (::tcgetattr(fd_, &saved_) != 0) return;
+    raw_ = true;
+  }
   termios raw = saved_;
   MakeRaw(raw);
   ::tcsetattr(fd_, TCSANOW, &raw);
