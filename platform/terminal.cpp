@@ -68,6 +68,7 @@ bool Terminal::Acquire() {
   // touching it.
   if (!Foreground()) return false;
   if (::tcgetattr(fd_, &saved_) != 0) return false;
+  if ((saved_.c_iflag & ICRNL) != 0) typed_ahead_ = BytesWaiting(fd_);
   termios raw = saved_;
   MakeRaw(raw);
   // TCSANOW, not TCSAFLUSH: keys typed before the run stay.
@@ -105,6 +106,9 @@ bool Terminal::Fill(int milliseconds) {
   char bytes[256];
   const ssize_t got = ::read(fd_, bytes, sizeof bytes);
   if (got <= 0) return false;
+  for (ssize_t i = 0; i < got && typed_ahead_ > 0; ++i, --typed_ahead_) {
+    if (bytes[i] == '\n') bytes[i] = '\r';
+  }
   buffer_.append(bytes, static_cast<std::size_t>(got));
   return true;
 }
@@ -209,6 +213,7 @@ void Terminal::DiscardAndReadKey() {
   if (!Acquire()) return;
   ::tcflush(fd_, TCIFLUSH);
   buffer_.clear();
+  typed_ahead_ = 0;
   // A terminal that hangs up gives no key: the prompt ends then too.
   while (Fill(-1)) {
     if (!ReadKey().empty()) return;

@@ -63,6 +63,9 @@ class Terminal {
   termios saved_{};
   /// Bytes read from the terminal that are not a whole key yet.
   std::string buffer_;
+  /// Bytes typed before raw mode was taken, not read yet. The terminal's
+  /// normal mode turned their Enter into a line feed, which is put back.
+  int typed_ahead_ = 0;
 };
 
 /// The monotonic clock, in nanoseconds.

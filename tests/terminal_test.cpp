@@ -949,6 +949,27 @@ TEST(Terminal, ContinuedAfterSigstopTakesTheTerminalAgain) {
 
 // The key that ends the wait is not read: it reaches the shell's next read.
 // It came while echo was off, so the terminal does not echo it either.
+// A line typed before the program takes the keyboard went through the
+// terminal's normal mode, which turned its Enter into a line feed; the
+// program still takes it as Enter.
+TEST(Terminal, LineTypedAheadEndsWithEnter) {
+  ScratchDirectory directory;
+  TerminalRun run;
+  ASSERT_TRUE(run.Start(
+      {"/bin/sh", "-c", "echo ready; sleep 1; exec \"$0\"", ZAMBRIK_BINARY},
+      Environment("zambrik"), directory.path()));
+  ASSERT_TRUE(run.WaitForText("ready"));
+  run.Type("3+4");
+  run.Type(kEnter);
+  ASSERT_TRUE(run.WaitForText("3 + 4 = 7"));
+  const std::optional<int> status = run.EndWaitWithKey(" ");
+  ASSERT_TRUE(status);
+  EXPECT_EQ(ExitCode(*status), 0);
+  EXPECT_EQ(
+      directory.Files(),
+      (std::map<std::string, std::string>{{"zambrik.txt", "3 + 4 = 7\r\n"}}));
+}
+
 TEST(Terminal, KeyThatEndsTheWaitReachesTheNextReader) {
   ScratchDirectory directory;
   TerminalRun run;
