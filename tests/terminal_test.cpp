@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "platform/cp437.h"
 
 namespace {
 
@@ -98,24 +99,6 @@ std::string ScreenText(const Rows& rows) {
   std::vector<std::string> all(kRows);
   for (const auto& [row, text] : rows) all.at(row - 1) = text;
   return ScreenText(all);
-}
-
-void AppendUtf8(std::string& out, std::uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 /// The bytes with ESC as "\e" and other control bytes in hexadecimal, for
@@ -463,7 +446,7 @@ class TerminalRun {
         continue;
       }
       for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
-        AppendUtf8(text, cell.chars[i]);
+        zambrik::AppendUtf8(text, static_cast<char32_t>(cell.chars[i]));
       }
     }
     text.erase(text.find_last_not_of(' ') + 1);
