@@ -14,6 +14,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -429,6 +430,53 @@ TEST(Terminal, LineTypedAheadEndsWithEnter) {
   EXPECT_EQ(
       directory.Files(),
       (std::map<std::string, std::string>{{"zambrik.txt", "3 + 4 = 7\r\n"}}));
+}
+
+// Standard input from a pipe, standard output the terminal: the line comes
+// from the pipe and is echoed on the screen, and the keyboard still ends the
+// wait.
+TEST(Terminal, InputFromAPipeOutputOnTheScreen) {
+  ScratchDirectory directory;
+  TerminalRun run;
+  ASSERT_TRUE(
+      run.Start({"/bin/sh", "-c", "printf '3+4\\r' | \"$0\"", ZAMBRIK_BINARY},
+                Environment("zambrik"), directory.path()));
+  ASSERT_TRUE(run.WaitForText("3 + 4 = 7"));
+  const std::optional<int> status = run.EndWaitWithKey(" ");
+  ASSERT_TRUE(status);
+  EXPECT_EQ(ExitCode(*status), 0);
+  ExpectScreen(
+      run, {{1, "Type calc>3+4"}, {2, std::string(kBanner)}, {3, "3 + 4 = 7"}},
+      {4, 1});
+  EXPECT_EQ(
+      directory.Files(),
+      (std::map<std::string, std::string>{{"zambrik.txt", "3 + 4 = 7\r\n"}}));
+}
+
+// Standard output to a file, the keyboard the terminal: the lines go to the
+// file with CR LF, nothing to the screen, and a key still ends the wait.
+TEST(Terminal, OutputToAFileKeyboardOnTheTerminal) {
+  ScratchDirectory directory;
+  TerminalRun run;
+  ASSERT_TRUE(
+      run.Start({"/bin/sh", "-c", "\"$0\" 3+4 > out.txt; echo \"status:$?\"",
+                 ZAMBRIK_BINARY},
+                Environment("zambrik 3+4"), directory.path()));
+  // The run is in its wait once the LogFile's lines are in out.txt.
+  const Clock::time_point deadline = Clock::now() + kDeadline;
+  while (directory.Files()["out.txt"].find("3 + 4 = 7") == std::string::npos &&
+         Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  // Should the key come just before the wait begins, the wait runs its five
+  // seconds instead, still within the deadline.
+  run.Type(" ");
+  ASSERT_TRUE(run.WaitForText("status:0"));
+  EXPECT_EQ(directory.Files(), (std::map<std::string, std::string>{
+                                   {"out.txt",
+                                    "ZAMBRIK  Output also in zambrik.txt\r\n"
+                                    "Cmdline=zambrik 3+4\r\n3 + 4 = 7\r\n"},
+                                   {"zambrik.txt", "3 + 4 = 7\r\n"}}));
 }
 
 TEST(Terminal, KeyThatEndsTheWaitReachesTheNextReader) {
