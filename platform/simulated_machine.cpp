@@ -1,10 +1,10 @@
 #include "platform/simulated_machine.h"
 
-#include <dirent.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -27,19 +27,6 @@ std::string MakeScratchDirectory() {
   return pattern;
 }
 
-void RemoveTree(const std::string& path) {
-  if (DIR* dir = ::opendir(path.c_str())) {
-    while (const dirent* entry = ::readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name == "." || name == "..") continue;
-      const std::string child = path + "/" + name;
-      if (::unlink(child.c_str()) != 0) RemoveTree(child);
-    }
-    ::closedir(dir);
-  }
-  ::rmdir(path.c_str());
-}
-
 }  // namespace
 
 SimulatedMachine::SimulatedMachine()
@@ -47,7 +34,8 @@ SimulatedMachine::SimulatedMachine()
 
 SimulatedMachine::~SimulatedMachine() {
   files_.AbandonAll();
-  RemoveTree(directory_);
+  std::error_code ignored;
+  std::filesystem::remove_all(directory_, ignored);
 }
 
 std::string SimulatedMachine::ReadFile(const std::string& name) const {
@@ -68,12 +56,8 @@ void SimulatedMachine::WriteFile(const std::string& name,
 
 std::vector<std::string> SimulatedMachine::ListDirectory() const {
   std::vector<std::string> names;
-  if (DIR* dir = ::opendir(directory_.c_str())) {
-    while (const dirent* entry = ::readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(dir);
+  for (const auto& entry : std::filesystem::directory_iterator(directory_)) {
+    names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());
   return names;

@@ -175,14 +175,14 @@ std::string Terminal::ReadKey() {
 }
 
 void Terminal::AwaitInput(int milliseconds) {
-  if (!buffer_.empty() || !Acquire()) {
-    if (buffer_.empty()) {
-      timespec pause{0, milliseconds * kNanosecondsPerMillisecond};
-      ::nanosleep(&pause, nullptr);
-    }
+  if (!buffer_.empty()) return;  // a key is there already
+  if (Acquire()) {
+    WaitReadable(fd_, milliseconds);
     return;
   }
-  WaitReadable(fd_, milliseconds);
+  // No keyboard: only time passes.
+  timespec pause{0, milliseconds * kNanosecondsPerMillisecond};
+  ::nanosleep(&pause, nullptr);
 }
 
 bool Terminal::WaitForNewByte(std::int64_t deadline_ns) {
