@@ -7,6 +7,7 @@
 
 #include "errors/stop_testing.h"
 #include "platform/simulated_machine.h"
+#include "services/run_services.h"
 
 namespace zambrik {
 namespace {
@@ -24,10 +25,10 @@ struct EditCase {
 Text ReadLineOn(SimulatedMachine& machine, const std::string& input,
                 const std::string& before = std::string()) {
   ThrowingStopHandler stop;
-  Runtime runtime(machine);
+  RunServices services(machine);
   machine.input = input;
-  runtime.console().PrintText(before);
-  return ReadInputLine(runtime.console());
+  services.console().PrintText(before);
+  return ReadInputLine(services.console());
 }
 
 void ExpectEdits(const EditCase* begin, const EditCase* end) {
@@ -200,9 +201,9 @@ Text ReadLineOnScreen(SimulatedMachine& machine,
   machine.output_is_console = true;
   machine.start_cursor = start;
   for (const std::string& key : keys) machine.keys.push_back({0, key});
-  Runtime runtime(machine);
-  runtime.console().PrintText("Type calc>");
-  return ReadInputLine(runtime.console());
+  RunServices services(machine);
+  services.console().PrintText("Type calc>");
+  return ReadInputLine(services.console());
 }
 
 const std::string kPromptRow = "Type calc>";

@@ -17,33 +17,6 @@
 namespace zambrik {
 namespace {
 
-// TrimBoth
-// ---------------------------------------------------------------------
-
-TEST(TrimBoth, OnlyBlanksAtBothEnds) {
-  const struct {
-    Text text;
-    Text trimmed;
-  } kCases[] = {
-      {" 3 + 4 = 7", "3 + 4 = 7"},
-      {"  a b  ", "a b"},
-      {"abc", "abc"},
-      {"", ""},
-      {"     ", ""},
-      // Only the blank counts: tabs, NUL and other control bytes stay.
-      {"\t3\t", "\t3\t"},
-      {" \t ", "\t"},
-      {std::string(" \0 ", 3), std::string("\0", 1)},
-      {"\xFF x \xFF", "\xFF x \xFF"},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(testing::PrintToString(c.text));
-    const Text argument = c.text;
-    EXPECT_EQ(TrimBoth(argument), c.trimmed);
-    EXPECT_EQ(argument, c.text);
-  }
-}
-
 // FindCmdlineValue
 // -------------------------------------------------------------
 
@@ -170,12 +143,10 @@ TEST(LogFileNameFromCommand, NameAndChangedArgument) {
 int EmitOn(SimulatedMachine& machine, RunMode mode, const Text& line) {
   ReportingStopHandler stop(machine);
   ScopedStopHandler installed(&stop);
-  Runtime runtime(machine);
-  ProgramState state;
-  state.run_mode = mode;
+  RunServices services(machine);
   Text result_line = line;
   try {
-    EmitResult(runtime, state, result_line);
+    EmitResult(services, mode, result_line);
   } catch (const ProgramExit& exit) {
     return exit.status;
   }

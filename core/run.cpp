@@ -29,31 +29,31 @@ Text ReadCommandTail(const Host& host) {
   return UpperCase(std::string_view(tail).substr(first, end - first));
 }
 
-void RunCalculation(Runtime& runtime, ProgramState& state) {
-  Text command_text = ReadCommandTail(runtime.host());
+void RunCalculation(RunServices& services, ProgramState& state) {
+  Text command_text = ReadCommandTail(services.host());
   if (command_text.empty()) {
-    runtime.console().PrintText(kPrompt);
-    command_text = ReadInputLine(runtime.console());
+    services.console().PrintText(kPrompt);
+    command_text = ReadInputLine(services.console());
     if (command_text.empty()) {
       state.run_mode = RunMode::kQuiet;
       Text empty;
-      EmitResult(runtime, state, empty);
+      EmitResult(services, state.run_mode, empty);
     }
     state.run_mode = RunMode::kTyped;
   }
   ParseCommand(command_text, state.operator_table, state.command);
-  Text result_line = EvaluateCommand(runtime, state, command_text);
-  EmitResult(runtime, state, result_line);
+  Text result_line = EvaluateCommand(services, state, command_text);
+  EmitResult(services, state.run_mode, result_line);
 }
 
-int RunProgram(Host& host) {
+void RunProgram(Host& host) {
   ReportingStopHandler stop_handler(host);
   ScopedStopHandler installed(&stop_handler);
-  Runtime runtime(host);
+  RunServices services(host);
   ProgramState state;
   state.run_mode = RunMode::kCommandTail;
   BuildOperatorTable(state.operator_table);
-  RunCalculation(runtime, state);
+  RunCalculation(services, state);
 }
 
 }  // namespace zambrik

@@ -10,7 +10,6 @@
 #include "errors/error_stop.h"
 #include "errors/stop_testing.h"
 #include "platform/simulated_machine.h"
-#include "services/console.h"
 
 // The start of the program image, placed by the linker.
 extern "C" const char __executable_start;
@@ -134,16 +133,20 @@ FailurePosition StopPositionOf(Action&& action) {
   return {};
 }
 
-// Each of these holds one call of a failing service; kept out of line so the
-// call sits at one place in the program however often it runs.
-[[gnu::noinline, gnu::noclone]] FailurePosition StopAtFirstSite(
-    Console& console) {
-  return StopPositionOf([&] { console.SetCursor(0, 1); });
+/// A service that fails whenever it is called, as a failing service does:
+/// its own call of the stop names the place it was called from.
+[[gnu::noinline, gnu::noclone]] void FailingService(ErrorCode code) {
+  ErrorStop(code);
 }
 
-[[gnu::noinline, gnu::noclone]] FailurePosition StopAtSecondSite(
-    Console& console) {
-  return StopPositionOf([&] { console.SetCursor(1, 0); });
+// Each of these holds one call of the failing service; kept out of line so
+// the call sits at one place in the program however often it runs.
+[[gnu::noinline, gnu::noclone]] FailurePosition StopAtFirstSite() {
+  return StopPositionOf([] { FailingService(ErrorCode::kOverflow); });
+}
+
+[[gnu::noinline, gnu::noclone]] FailurePosition StopAtSecondSite() {
+  return StopPositionOf([] { FailingService(ErrorCode::kDivisionByZero); });
 }
 
 std::uint32_t Flat(FailurePosition position) {
@@ -151,11 +154,9 @@ std::uint32_t Flat(FailurePosition position) {
 }
 
 TEST(FailurePositionTest, NamesTheCallSite) {
-  SimulatedMachine machine;
-  Console console(machine);
-  const FailurePosition first = StopAtFirstSite(console);
-  const FailurePosition again = StopAtFirstSite(console);
-  const FailurePosition second = StopAtSecondSite(console);
+  const FailurePosition first = StopAtFirstSite();
+  const FailurePosition again = StopAtFirstSite();
+  const FailurePosition second = StopAtSecondSite();
   EXPECT_EQ(Flat(first), Flat(again));
   EXPECT_NE(Flat(first), Flat(second));
   // Distances within the program image, not raw addresses.

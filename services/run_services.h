@@ -9,9 +9,10 @@
 
 namespace zambrik {
 
-class Runtime {
+class RunServices {
  public:
-  explicit Runtime(Host& host) : host_(host), console_(host), files_(host) {}
+  explicit RunServices(Host& host)
+      : host_(host), console_(host), files_(host) {}
 
   Host& host() { return host_; }
   const Host& host() const { return host_; }
