@@ -34,7 +34,7 @@ zambrik::Text ResultLineOf(zambrik::RunServices& services) {
 
 void BM_Command(benchmark::State& state, const char* command) {
   zambrik::SimulatedMachine machine;
-  machine.arguments = {command};
+  machine.command_tail = command;
   zambrik::RunServices services(machine);
   // A command that stops would end the run, not give a line: it has no
   // place here.

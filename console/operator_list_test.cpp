@@ -8,6 +8,7 @@
 
 #include "errors/stop_run.h"
 #include "platform/simulated_machine.h"
+#include "services/timer.h"
 
 namespace zambrik {
 namespace {
@@ -45,9 +46,9 @@ const std::string kList =
 /// exit status.
 int ShowListOn(SimulatedMachine& machine,
                const std::string& before = std::string()) {
-  ReportingStopHandler stop(machine);
-  ScopedStopHandler installed(&stop);
   RunServices services(machine);
+  ReportingStopHandler stop(services);
+  ScopedStopHandler installed(&stop);
   Text words[21];
   for (std::size_t i = 0; i < 21; ++i) words[i] = kWords[i];
   services.console().PrintText(before);
@@ -82,22 +83,22 @@ TEST(ShowOperatorList, ListWaitAndQuietEnd) {
   EXPECT_EQ(ShowListOn(machine), 0);
   EXPECT_EQ(machine.output, kList);
   ASSERT_EQ(machine.waits.size(), 1U);
-  EXPECT_EQ(machine.waits[0].asked, 182);
-  EXPECT_EQ(machine.waits[0].lasted, 182);
+  EXPECT_EQ(machine.waits[0].asked, TickDuration(182));
+  EXPECT_EQ(machine.waits[0].lasted, TickDuration(182));
   EXPECT_EQ(machine.ReadFile("zambrik.txt"), "\r\n");
-  EXPECT_EQ(machine.ListDirectory(), std::vector<std::string>{"zambrik.txt"});
+  EXPECT_EQ(machine.FileNames(), std::vector<std::string>{"zambrik.txt"});
 }
 
 // A key ends the wait at once; nothing else changes.
 TEST(ShowOperatorList, KeyEndsTheWait) {
   SimulatedMachine machine;
   machine.environment = {"CMDLINE=zambrik ?"};
-  machine.keys = {{100, "x"}};
+  machine.keys = {{TickDuration(100), CharacterKey('x')}};
   EXPECT_EQ(ShowListOn(machine), 0);
   EXPECT_EQ(machine.output, kList);
   ASSERT_EQ(machine.waits.size(), 1U);
-  EXPECT_EQ(machine.waits[0].asked, 182);
-  EXPECT_EQ(machine.waits[0].lasted, 100);
+  EXPECT_EQ(machine.waits[0].asked, TickDuration(182));
+  EXPECT_EQ(machine.waits[0].lasted, TickDuration(100));
   EXPECT_EQ(machine.ReadFile("zambrik.txt"), "\r\n");
 }
 
@@ -105,10 +106,10 @@ TEST(ShowOperatorList, KeyEndsTheWait) {
 TEST(ShowOperatorList, KeyTypedBeforeTheWaitDoesNotEndIt) {
   SimulatedMachine machine;
   machine.environment = {"CMDLINE=zambrik ?"};
-  machine.keys = {{0, "x"}};
+  machine.keys = {{TickDuration(0), CharacterKey('x')}};
   EXPECT_EQ(ShowListOn(machine), 0);
   ASSERT_EQ(machine.waits.size(), 1U);
-  EXPECT_EQ(machine.waits[0].lasted, 182);
+  EXPECT_EQ(machine.waits[0].lasted, TickDuration(182));
 }
 
 // The print zone is counted from where the cursor stands: after a prompt in
@@ -129,11 +130,11 @@ TEST(ShowOperatorList, NoCmdlineStopsAfterTheList) {
   ASSERT_EQ(machine.output.substr(0, kList.size()), kList);
   EXPECT_TRUE(std::regex_match(
       machine.output.substr(kList.size()),
-      std::regex("\r\nUnzulässiger Funktionsaufruf in Zeile 450 von Modul "
+      std::regex("\r\nUnzul\x84ssiger Funktionsaufruf in Zeile 450 von Modul "
                  "ZAMBRIK  an Adresse [0-9A-F]{4}:[0-9A-F]{4}\r\n")))
       << machine.output;
   EXPECT_EQ(machine.waits.size(), 1U);
-  EXPECT_TRUE(machine.ListDirectory().empty());
+  EXPECT_TRUE(machine.FileNames().empty());
 }
 
 // On the screen, from the window's bottom row, the lines scroll the window;

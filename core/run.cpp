@@ -6,7 +6,6 @@
 #include "core/operator_table.h"
 #include "core/parser.h"
 #include "errors/stop_run.h"
-#include "platform/cp437.h"
 
 namespace zambrik {
 namespace {
@@ -16,12 +15,7 @@ constexpr std::string_view kPrompt = "Type calc>";
 }  // namespace
 
 Text ReadCommandTail(const Host& host) {
-  std::string joined;
-  for (std::size_t i = 0; i < host.ArgumentCount(); ++i) {
-    if (i > 0) joined += ' ';
-    joined += host.Argument(i);
-  }
-  const Text tail = DecodeUtf8(joined);
+  const Text tail = host.CommandTail();
   const std::size_t first = tail.find_first_not_of(' ');
   if (first == Text::npos) return Text();
   const std::size_t end =
@@ -47,9 +41,9 @@ void RunCalculation(RunServices& services, ProgramState& state) {
 }
 
 void RunProgram(Host& host) {
-  ReportingStopHandler stop_handler(host);
-  ScopedStopHandler installed(&stop_handler);
   RunServices services(host);
+  ReportingStopHandler stop_handler(services);
+  ScopedStopHandler installed(&stop_handler);
   ProgramState state;
   state.run_mode = RunMode::kCommandTail;
   BuildOperatorTable(state.operator_table);

@@ -6,8 +6,8 @@
 
 namespace zambrik {
 
-/// The command tail: the arguments joined by single blanks, leading blanks
-/// skipped, cut at the first CR or NUL, 'a'..'z' upper-cased.
+/// The command tail as the host gives it, leading blanks skipped, cut at the
+/// first CR or NUL, 'a'..'z' upper-cased.
 /// '   3+4' -> '3+4', 'sqr 16' -> 'SQR 16', '3+4   ' -> '3+4   '.
 Text ReadCommandTail(const Host& host);
 

@@ -46,7 +46,6 @@ constexpr char kEscape = 0x1B;
 constexpr char kBackspace = 0x08;
 constexpr unsigned char kNul = 0x00;
 constexpr unsigned char kDel = 0x7F;
-constexpr unsigned char kFirstNonAscii = 0x80;
 constexpr char kCsi = '[';  // after ESC
 constexpr char kSs3 = 'O';  // after ESC
 
@@ -222,20 +221,18 @@ Modifier ModifierOfParameter(int m) {
 }
 
 DecodedKey Key(std::size_t consumed, char character) {
-  return DecodedKey{Status::kKey, consumed, std::string(1, character)};
+  return DecodedKey{Status::kKey, consumed, CharacterKey(character)};
 }
 
 DecodedKey Extended(std::size_t consumed, ScanCode code) {
-  return DecodedKey{Status::kKey, consumed, ExtendedKeyText(code)};
+  return DecodedKey{Status::kKey, consumed, ExtendedKey(code)};
 }
 
 DecodedKey Dropped(std::size_t consumed) {
-  return DecodedKey{Status::kDropped, consumed, std::string()};
+  return DecodedKey{Status::kDropped, consumed, PcKey{}};
 }
 
 DecodedKey Incomplete() { return DecodedKey{}; }
-
-bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 // Parameter and intermediate bytes: what stands between CSI and the final.
 bool IsInsideSequence(unsigned char byte) {
@@ -369,26 +366,13 @@ DecodedKey KeyOfSequence(char introducer, std::string_view between,
 // A key that does not begin with ESC.
 DecodedKey DecodePlain(std::string_view bytes, bool more_may_come) {
   const auto lead = static_cast<unsigned char>(bytes[0]);
-  const char as_is = bytes[0];
   if (lead == kNul) return Extended(1, ScanCode::kCtrl2);  // Ctrl+2
   if (lead == kDel) return Key(1, kBackspace);
-  if (lead < kFirstNonAscii) return Key(1, as_is);
-
   // UTF-8: a whole character is one key; a byte that cannot begin or
   // continue one passes through as itself.
-  const std::size_t length = Utf8SequenceLength(lead);
-  if (length == 1) return Key(1, as_is);
-  const std::size_t present = std::min(length, bytes.size());
-  for (std::size_t i = 1; i < present; ++i) {
-    if (!IsContinuation(static_cast<unsigned char>(bytes[i]))) {
-      return Key(1, as_is);
-    }
-  }
-  if (present < length) return more_may_come ? Incomplete() : Key(1, as_is);
-  const std::string decoded = DecodeUtf8(bytes.substr(0, length));
-  // An overlong form or a surrogate decodes byte by byte: not one character.
-  if (decoded.size() != 1) return Key(1, as_is);
-  return Key(length, decoded[0]);
+  const Utf8Character character = FirstUtf8Character(bytes, more_may_come);
+  if (character.length == 0) return Incomplete();
+  return Key(character.length, character.byte);
 }
 
 // Whether bytes[at] is rxvt's '$' for Shift, which ends CSI n although ECMA-48
@@ -434,8 +418,8 @@ DecodedKey DecodeAlt(std::string_view bytes, bool more_may_come) {
   const DecodedKey inner = DecodePlain(bytes.substr(1), more_may_come);
   if (inner.status == Status::kIncomplete) return inner;
   const std::size_t consumed = 1 + inner.consumed;
-  if (inner.key.size() == 1) {
-    const char c = inner.key[0];
+  if (inner.key.character != 0) {
+    const char c = static_cast<char>(inner.key.character);
     if (c >= 'a' && c <= 'z') return Extended(consumed, kAltLetters[c - 'a']);
     if (c >= 'A' && c <= 'Z') return Extended(consumed, kAltLetters[c - 'A']);
     if (IsDigit(c)) return Extended(consumed, kAltDigits[c - '0']);
@@ -448,10 +432,6 @@ DecodedKey DecodeAlt(std::string_view bytes, bool more_may_come) {
 }
 
 }  // namespace
-
-std::string ExtendedKeyText(ScanCode code) {
-  return std::string{'\0', static_cast<char>(code)};
-}
 
 // 1. No bytes: nothing to decode yet.
 // 2. A first byte other than ESC: a character (ASCII, UTF-8) or Ctrl+2.

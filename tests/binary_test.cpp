@@ -454,6 +454,27 @@ TEST(BinaryTest, RunsThatShowTheResultWaitThenWriteTheLogFile) {
        "XXXX:XXXX\r\n",
        76,
        {}},
+      // A drive names nothing on a POSIX host: the open stops with 76 and
+      // the LogFile of the current directory stays as it was.
+      {"LogFile on a drive",
+       {{"1+1"}, {"CMDLINE=C:\\TOOLS\\ZAMBRIK.EXE 1+1"}},
+       {{"zambrik.txt", kOldLog}},
+       "ZAMBRIK  Output also in c:\\tools\\zambrik.txt\r\n"
+       "Cmdline=C:\\TOOLS\\ZAMBRIK.EXE 1+1\r\n1 + 1 = 2\r\n"
+       "\r\nPfad nicht gefunden in Zeile 450 von Modul ZAMBRIK  an Adresse "
+       "XXXX:XXXX\r\n",
+       76,
+       {{"zambrik.txt", kOldLog}}},
+      // Inside, the program holds code page 437; arguments and the
+      // environment come in as UTF-8, and the lines, the LogFile's name and
+      // its content go out as UTF-8.
+      {"text in UTF-8 at both ends",
+       {{"&h2dec", "\xC3\xA4"}, {"CMDLINE=z\xC3\xA4mbrik &h2dec \xC3\xA4"}},
+       {},
+       "ZAMBRIK  Output also in z\xC3\xA4mbrik.txt\r\n"
+       "Cmdline=z\xC3\xA4mbrik &h2dec \xC3\xA4\r\n&h2dec(\xC3\xA4) = 0\r\n",
+       0,
+       {{"z\xC3\xA4mbrik.txt", "&h2dec(\xC3\xA4) = 0\r\n"}}},
       // Every line goes to a pipe nobody reads: SIGPIPE must not end the
       // run, and the LogFile is still written.
       {"standard output a closed pipe",
