@@ -128,7 +128,9 @@ class Host {
   virtual void WriteOutput(std::string_view bytes) = 0;
 
   /// The next character of redirected standard input as its code page 437
-  /// byte, or -1 when none is left. Reads no further than that character.
+  /// byte, or -1 when none is left. Takes no more of the stream than that
+  /// character (what a host reads ahead to find it, it keeps for the next
+  /// call), so the rest stays for whoever reads the stream next.
   virtual int ReadInputByte() = 0;
 
   // --- The keyboard and the clock ------------------------------------------
