@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "platform/command_line.h"
 #include "platform/cp437.h"
 #include "platform/teletype.h"
 
@@ -142,6 +143,7 @@ PosixHost::PosixHost(int argc, char** argv, char** envp)
     : argument_count_(argc > 1 ? static_cast<std::size_t>(argc - 1) : 0),
       arguments_(argv + 1),
       environment_(envp),
+      added_cmdline_(CmdlineEntryToAdd(argc, argv, envp)),
       input_is_console_(::isatty(STDIN_FILENO) == 1),
       output_is_console_(::isatty(STDOUT_FILENO) == 1) {
   while (environment_ != nullptr &&

@@ -5,6 +5,8 @@
 // system.
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "platform/host.h"
 #include "platform/posix_files.h"
@@ -26,9 +28,14 @@ class PosixHost final : public Host {
   std::string_view Argument(std::size_t index) const override {
     return arguments_[index];
   }
-  std::size_t EnvironmentCount() const override { return environment_count_; }
+  /// The process environment, and behind it the CMDLINE entry the host adds
+  /// when none holds CMDLINE (see CmdlineEntryToAdd).
+  std::size_t EnvironmentCount() const override {
+    return environment_count_ + (added_cmdline_.has_value() ? 1 : 0);
+  }
   std::string_view EnvironmentAt(std::size_t index) const override {
-    return environment_[index];
+    if (index < environment_count_) return environment_[index];
+    return *added_cmdline_;
   }
   bool InputIsConsole() const override { return input_is_console_; }
   bool OutputIsConsole() const override { return output_is_console_; }
@@ -64,6 +71,7 @@ class PosixHost final : public Host {
   char** arguments_;
   std::size_t environment_count_ = 0;
   char** environment_;
+  std::optional<std::string> added_cmdline_;
   bool input_is_console_;
   bool output_is_console_;
   bool output_closed_ = false;
