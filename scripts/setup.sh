@@ -27,4 +27,5 @@ zambrik_install() {
 }
 
 zambrik_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-zambrik_jobs=$(nproc 2>/dev/null || echo 2)
+# Parallel jobs for builds and tests: ZAMBRIK_JOBS, or one for each processor.
+zambrik_jobs=${ZAMBRIK_JOBS:-$(nproc 2>/dev/null || echo 2)}
