@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "platform/command_line.h"
 #include "platform/cp437.h"
 #include "platform/posix_write.h"
 
@@ -117,6 +118,7 @@ PosixHost::PosixHost(int argc, char** argv, char** envp)
     : argument_count_(argc > 1 ? static_cast<std::size_t>(argc - 1) : 0),
       arguments_(argv + 1),
       environment_(envp),
+      added_cmdline_(CmdlineEntryToAdd(argc, argv, envp)),
       input_is_console_(::isatty(STDIN_FILENO) == 1),
       output_is_console_(::isatty(STDOUT_FILENO) == 1) {
   while (environment_ != nullptr &&
@@ -135,7 +137,8 @@ PosixHost::PosixHost(int argc, char** argv, char** envp)
 }
 
 std::string PosixHost::EnvironmentAt(std::size_t index) const {
-  return DecodeUtf8(environment_[index]);
+  if (index < environment_count_) return DecodeUtf8(environment_[index]);
+  return DecodeUtf8(*added_cmdline_);
 }
 
 ScreenGeometry PosixHost::StartScreen() {

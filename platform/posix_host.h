@@ -5,6 +5,7 @@
 // system. Texts are UTF-8 on this side and code page 437 on the program's.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/host.h"
@@ -32,7 +33,11 @@ class PosixHost final : public Host {
   std::string CommandTail() const override {
     return CommandTailOfArguments(argument_count_, arguments_);
   }
-  std::size_t EnvironmentCount() const override { return environment_count_; }
+  /// The process environment, and behind it the CMDLINE entry the host adds
+  /// when none holds CMDLINE (see CmdlineEntryToAdd).
+  std::size_t EnvironmentCount() const override {
+    return environment_count_ + (added_cmdline_.has_value() ? 1 : 0);
+  }
   std::string EnvironmentAt(std::size_t index) const override;
   bool InputIsConsole() const override { return input_is_console_; }
   bool OutputIsConsole() const override { return output_is_console_; }
@@ -65,6 +70,7 @@ class PosixHost final : public Host {
   char** arguments_;
   std::size_t environment_count_ = 0;
   char** environment_;
+  std::optional<std::string> added_cmdline_;
   bool input_is_console_;
   bool output_is_console_;
   bool output_closed_ = false;
