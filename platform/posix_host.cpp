@@ -5,7 +5,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <limits>
 
 #include "platform/cp437.h"
 #include "platform/teletype.h"
@@ -20,6 +22,11 @@ constexpr std::int64_t kNanosecondsPerSecond = 1000000000;
 
 /// How long the terminal has to say where the cursor is.
 constexpr int kCursorAnswerMilliseconds = 250;
+
+/// The largest screen the model's 16-bit rows and columns hold: its column
+/// goes one past the last while a wrap is pending.
+constexpr int kMostScreenRows = std::numeric_limits<std::int16_t>::max();
+constexpr int kMostScreenColumns = std::numeric_limits<std::int16_t>::max() - 1;
 
 // What a signal handler needs to give the terminal back and drop the
 // unfinished LogFile: set by the host, read in the handlers.
@@ -98,19 +105,37 @@ void Handle(int signal, void (*handler)(int)) {
   ::sigaction(signal, &action, nullptr);
 }
 
+/// Keeps errno as the interrupted code had it, whatever the handler's calls
+/// do to it.
+class ErrnoKept {
+ public:
+  ErrnoKept() : saved_(errno) {}
+  ~ErrnoKept() { errno = saved_; }
+  ErrnoKept(const ErrnoKept&) = delete;
+  ErrnoKept& operator=(const ErrnoKept&) = delete;
+
+ private:
+  int saved_;
+};
+
 void OnEndSignal(int signal) {
   if (signal_files != nullptr) signal_files->AbandonAll();
   WriteScreenState(false);
-  if (signal_terminal != nullptr) signal_terminal->Restore();
+  if (signal_terminal != nullptr) {
+    signal_terminal->GiveBackUnread();
+    signal_terminal->Restore();
+  }
   ::_exit(128 + signal);
 }
 
 void OnContinue(int) {
+  const ErrnoKept kept;
   if (signal_terminal != nullptr) signal_terminal->Reacquire();
   WriteScreenState(true);
 }
 
 void OnStop(int signal) {
+  const ErrnoKept kept;
   // Give the terminal back while stopped, then stop for real.
   WriteScreenState(false);
   if (signal_terminal != nullptr) signal_terminal->Restore();
@@ -162,9 +187,12 @@ PosixHost::PosixHost(int argc, char** argv, char** envp)
 ScreenGeometry PosixHost::StartScreen() {
   winsize size{};
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row >= 2 &&
-      size.ws_col >= 1 && size.ws_row <= 32767 && size.ws_col <= 32767) {
-    geometry_.rows = static_cast<std::int16_t>(size.ws_row);
-    geometry_.width = static_cast<std::int16_t>(size.ws_col);
+      size.ws_col >= 1) {
+    // A larger terminal shows the part the screen model holds.
+    geometry_.rows =
+        static_cast<std::int16_t>(std::min<int>(size.ws_row, kMostScreenRows));
+    geometry_.width = static_cast<std::int16_t>(
+        std::min<int>(size.ws_col, kMostScreenColumns));
   }
   // Without an answer the cursor is taken to be in column 1 of the last row.
   geometry_.cursor = ScreenPosition{geometry_.rows, 1};
@@ -247,6 +275,7 @@ void PosixHost::EndProcess(int status) {
   ::sigprocmask(SIG_BLOCK, &handled, nullptr);
   files_.AbandonAll();
   WriteScreenState(false);
+  terminal_.GiveBackUnread();
   terminal_.Restore();
   signal_files = nullptr;
   signal_terminal = nullptr;

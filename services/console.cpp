@@ -19,9 +19,10 @@ constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::int32_t kLongestTimedWait = 131071;
 
 /// After this many key polls in a row that found nothing, each further one
-/// lets the processor rest until a key comes, for at most kIdleMilliseconds.
+/// lets the processor rest until a key comes, for at most kIdleMilliseconds:
+/// the process sleeps until then and is woken by the key itself.
 constexpr int kBusyPolls = 64;
-constexpr int kIdleMilliseconds = 5;
+constexpr int kIdleMilliseconds = 1000;
 
 /// Whether an extended key with `scan` is given to the program; the others
 /// are dropped: Ctrl+2, Shift+Tab, Alt with a letter, F1 to F10, the cursor
