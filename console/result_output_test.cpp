@@ -12,6 +12,7 @@
 
 #include "errors/stop_run.h"
 #include "errors/stop_testing.h"
+#include "platform/child_process_testing.h"
 #include "platform/simulated_machine.h"
 
 namespace zambrik {
@@ -394,15 +395,14 @@ TEST(EmitResult, ReadOnlyLogFileStopsWith75) {
   std::filesystem::permissions(path, std::filesystem::perms::owner_read |
                                          std::filesystem::perms::group_read |
                                          std::filesystem::perms::others_read);
-  // The superuser writes files whatever their permissions say.
-  if (FILE* probe = std::fopen(path.c_str(), "r+")) {
-    std::fclose(probe);
-    GTEST_SKIP() << "a read-only file is still writable for this user";
-  }
-  ExpectFileStop(machine, "zambrik.txt", "zambrik 3+4", 75,
-                 "Pfad-/Datei-Zugriffsfehler");
-  EXPECT_EQ(machine.ReadFile("zambrik.txt"), "old\r\n");
-  EXPECT_EQ(machine.ListDirectory(), std::vector<std::string>{"zambrik.txt"});
+  // The superuser writes files whatever their permissions say: the run is
+  // made by a user they bind.
+  RunAsUnprivileged(machine.directory(), [&] {
+    ExpectFileStop(machine, "zambrik.txt", "zambrik 3+4", 75,
+                   "Pfad-/Datei-Zugriffsfehler");
+    EXPECT_EQ(machine.ReadFile("zambrik.txt"), "old\r\n");
+    EXPECT_EQ(machine.ListDirectory(), std::vector<std::string>{"zambrik.txt"});
+  });
 }
 
 // Faults of the host, by the errno each one has; the old LogFile stays whole
