@@ -547,6 +547,32 @@ TEST(Terminal, KeysTypedAheadReachTheShell) {
       (std::map<std::string, std::string>{{"zambrik.txt", "3 + 4 = 7\r\n"}}));
 }
 
+// The wait sleeps until a key comes beyond the one typed ahead. A stop and
+// continue takes raw mode again, readable from the first waiting byte on:
+// the wait still does not end for the key already there, and the next key
+// ends it.
+TEST(Terminal, WaitWithAKeyTypedAheadGoesOnAfterAStop) {
+  ScratchDirectory directory;
+  TerminalRun run;
+  ASSERT_TRUE(StartZambrik(run, directory, {}, "zambrik", {10, 1}));
+  ASSERT_TRUE(run.WaitForText("Type calc>"));
+  run.Type("3+4\rz");
+  ASSERT_TRUE(run.WaitForText("3 + 4 = 7"));
+  run.Signal(SIGSTOP);
+  ASSERT_TRUE(run.WaitForStop());
+  run.ResetSettings();
+  run.Signal(SIGCONT);
+  ASSERT_TRUE(run.WaitForOutput(kScreenTakenAgain));
+  EXPECT_FALSE(run.WaitForEnd(Clock::now() + std::chrono::milliseconds(200)))
+      << "the wait ended without a new key";
+  const std::optional<int> status = run.EndWaitWithKey("y");
+  ASSERT_TRUE(status) << "the key did not end the wait";
+  EXPECT_EQ(ExitCode(*status), 0);
+  EXPECT_EQ(
+      directory.Files(),
+      (std::map<std::string, std::string>{{"zambrik.txt", "3 + 4 = 7\r\n"}}));
+}
+
 // A key typed before the terminal's answer to the cursor report has to be
 // read to get at the answer. A run from its arguments never uses it: at the
 // end it goes back into the terminal's input, ahead of the key that ended
