@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -318,12 +319,18 @@ bool Terminal::WaitForNewByte(std::int64_t deadline_ns) {
       ::nanosleep(&pause, nullptr);
       continue;
     }
-    int slice = static_cast<int>((left + kNanosecondsPerMillisecond - 1) /
-                                 kNanosecondsPerMillisecond);
-    if (counting && slice > kNewByteCheckMilliseconds) {
-      slice = kNewByteCheckMilliseconds;
+    short events = 0;
+    if (counting) {
+      // The terminal is readable all along: a poll would not sleep.
+      const std::int64_t pause_ns = std::min<std::int64_t>(
+          left, kNewByteCheckMilliseconds * kNanosecondsPerMillisecond);
+      timespec pause{0, static_cast<long>(pause_ns)};
+      ::nanosleep(&pause, nullptr);
+    } else {
+      events = WaitReadable(
+          fd_, static_cast<int>((left + kNanosecondsPerMillisecond - 1) /
+                                kNanosecondsPerMillisecond));
     }
-    const short events = WaitReadable(fd_, slice);
     const int now_waiting = BytesWaiting(fd_);
     if (now_waiting > waiting) {
       arrived = true;
