@@ -84,6 +84,8 @@ char32_t Cp437Glyph(unsigned char byte) {
   return Cp437Character(byte);
 }
 
+char Cp437Byte(char32_t character) { return ByteOfCharacter(character); }
+
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
