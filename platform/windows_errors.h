@@ -70,8 +70,8 @@ enum class WindowsFileStep {
 };
 
 /// The program's error number for Windows' `error` in `step`: 76 "Pfad
-/// nicht gefunden" for ERROR_PATH_NOT_FOUND, 61 "Diskette voll" for
-/// ERROR_DISK_FULL while writing out.
+/// nicht gefunden" for ERROR_PATH_NOT_FOUND, 61 "Diskette/Festplatte voll"
+/// for ERROR_DISK_FULL while writing out.
 int WindowsFileErrorNumber(std::uint32_t error, WindowsFileStep step);
 
 }  // namespace zambrik

@@ -2,78 +2,73 @@
 
 #include <gtest/gtest.h>
 
-#include "errors/error_code.h"
-
 namespace zambrik {
 namespace {
+
+// The program's file error numbers, as its message table has them.
+enum ErrorNumber : int {
+  kDeviceIoError = 57,        // "Geräte-E/A-Fehler"
+  kDiskFull = 61,             // "Diskette/Festplatte voll"
+  kBadFileName = 64,          // "Unzulässiger Dateiname"
+  kTooManyFiles = 67,         // "Zu viele Dateien"
+  kPermissionDenied = 70,     // "Zugriff nicht gestattet"
+  kDiskNotReady = 71,         // "Diskette nicht bereit"
+  kPathFileAccessError = 75,  // "Pfad-/Datei-Zugriffsfehler"
+  kPathNotFound = 76,         // "Pfad nicht gefunden"
+};
 
 using Step = WindowsFileStep;
 
 struct Case {
   const char* name;
   std::uint32_t error;
-  ErrorCode open;   // while opening or creating
-  ErrorCode write;  // while writing out
+  ErrorNumber open;   // while opening or creating
+  ErrorNumber write;  // while writing out
 };
 
 constexpr Case kCases[] = {
-    {"file not found", kErrorFileNotFound, ErrorCode::kPathNotFound,
-     ErrorCode::kPathNotFound},
-    {"path not found", kErrorPathNotFound, ErrorCode::kPathNotFound,
-     ErrorCode::kPathNotFound},
-    {"no such drive", kErrorInvalidDrive, ErrorCode::kPathNotFound,
-     ErrorCode::kPathNotFound},
-    {"no such network path", kErrorBadNetpath, ErrorCode::kPathNotFound,
-     ErrorCode::kPathNotFound},
-    {"a file where a directory should be", kErrorDirectory,
-     ErrorCode::kPathNotFound, ErrorCode::kPathNotFound},
-    {"access denied", kErrorAccessDenied, ErrorCode::kPathFileAccessError,
-     ErrorCode::kPathFileAccessError},
-    {"write-protected", kErrorWriteProtect, ErrorCode::kPathFileAccessError,
-     ErrorCode::kPathFileAccessError},
-    {"sharing violation", kErrorSharingViolation, ErrorCode::kPermissionDenied,
-     ErrorCode::kPermissionDenied},
-    {"lock violation", kErrorLockViolation, ErrorCode::kPermissionDenied,
-     ErrorCode::kPermissionDenied},
-    {"mapped into memory", kErrorUserMappedFile, ErrorCode::kPermissionDenied,
-     ErrorCode::kPermissionDenied},
-    {"too many open files", kErrorTooManyOpenFiles, ErrorCode::kTooManyFiles,
-     ErrorCode::kTooManyFiles},
+    {"file not found", kErrorFileNotFound, kPathNotFound, kPathNotFound},
+    {"path not found", kErrorPathNotFound, kPathNotFound, kPathNotFound},
+    {"no such drive", kErrorInvalidDrive, kPathNotFound, kPathNotFound},
+    {"no such network path", kErrorBadNetpath, kPathNotFound, kPathNotFound},
+    {"a file where a directory should be", kErrorDirectory, kPathNotFound,
+     kPathNotFound},
+    {"access denied", kErrorAccessDenied, kPathFileAccessError,
+     kPathFileAccessError},
+    {"write-protected", kErrorWriteProtect, kPathFileAccessError,
+     kPathFileAccessError},
+    {"sharing violation", kErrorSharingViolation, kPermissionDenied,
+     kPermissionDenied},
+    {"lock violation", kErrorLockViolation, kPermissionDenied,
+     kPermissionDenied},
+    {"mapped into memory", kErrorUserMappedFile, kPermissionDenied,
+     kPermissionDenied},
+    {"too many open files", kErrorTooManyOpenFiles, kTooManyFiles,
+     kTooManyFiles},
     // A full disk stops the writing out with 61, but the making of a file
     // with 67, as DOS said when no directory entry was left.
-    {"disk full", kErrorDiskFull, ErrorCode::kTooManyFiles,
-     ErrorCode::kDiskFull},
-    {"handle disk full", kErrorHandleDiskFull, ErrorCode::kTooManyFiles,
-     ErrorCode::kDiskFull},
-    {"quota exceeded", kErrorDiskQuotaExceeded, ErrorCode::kTooManyFiles,
-     ErrorCode::kDiskFull},
-    {"invalid name", kErrorInvalidName, ErrorCode::kBadFileName,
-     ErrorCode::kBadFileName},
-    {"name too long", kErrorFilenameExcedRange, ErrorCode::kBadFileName,
-     ErrorCode::kBadFileName},
-    {"drive not ready", kErrorNotReady, ErrorCode::kDiskNotReady,
-     ErrorCode::kDiskNotReady},
-    {"write fault", kErrorWriteFault, ErrorCode::kDeviceIoError,
-     ErrorCode::kDeviceIoError},
-    {"device error", kErrorIoDevice, ErrorCode::kDeviceIoError,
-     ErrorCode::kDeviceIoError},
+    {"disk full", kErrorDiskFull, kTooManyFiles, kDiskFull},
+    {"handle disk full", kErrorHandleDiskFull, kTooManyFiles, kDiskFull},
+    {"quota exceeded", kErrorDiskQuotaExceeded, kTooManyFiles, kDiskFull},
+    {"invalid name", kErrorInvalidName, kBadFileName, kBadFileName},
+    {"name too long", kErrorFilenameExcedRange, kBadFileName, kBadFileName},
+    {"drive not ready", kErrorNotReady, kDiskNotReady, kDiskNotReady},
+    {"write fault", kErrorWriteFault, kDeviceIoError, kDeviceIoError},
+    {"device error", kErrorIoDevice, kDeviceIoError, kDeviceIoError},
     // Anything else: 67 on opening, 75 on writing out, as on POSIX.
-    {"out of memory", kErrorNotEnoughMemory, ErrorCode::kTooManyFiles,
-     ErrorCode::kPathFileAccessError},
-    {"replacement not moved", kErrorUnableToMoveReplacement,
-     ErrorCode::kTooManyFiles, ErrorCode::kPathFileAccessError},
-    {"a code no table knows", 0xFFFF, ErrorCode::kTooManyFiles,
-     ErrorCode::kPathFileAccessError},
+    {"out of memory", kErrorNotEnoughMemory, kTooManyFiles,
+     kPathFileAccessError},
+    {"replacement not moved", kErrorUnableToMoveReplacement, kTooManyFiles,
+     kPathFileAccessError},
+    {"a code no table knows", 0xFFFF, kTooManyFiles, kPathFileAccessError},
 };
 
 TEST(WindowsErrors, EachCodeHasItsNumberInEachStep) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(WindowsFileErrorNumber(c.error, Step::kOpen), CodeValue(c.open));
-    EXPECT_EQ(WindowsFileErrorNumber(c.error, Step::kCreate),
-              CodeValue(c.open));
-    EXPECT_EQ(WindowsFileErrorNumber(c.error, Step::kWrite),
-              CodeValue(c.write));
+    EXPECT_EQ(WindowsFileErrorNumber(c.error, Step::kOpen), c.open);
+    EXPECT_EQ(WindowsFileErrorNumber(c.error, Step::kCreate), c.open);
+    EXPECT_EQ(WindowsFileErrorNumber(c.error, Step::kWrite), c.write);
   }
 }
 
