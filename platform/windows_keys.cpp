@@ -82,6 +82,20 @@ constexpr ScanCode kAltDigits[10] = {
     ScanCode::kAlt8, ScanCode::kAlt9,
 };
 
+// Keys whose character is the same on every layout, for a record that does
+// not say it: Wine's console gives Escape without its character.
+struct FixedKey {
+  VirtualKey key;
+  char16_t character;
+};
+
+constexpr FixedKey kFixedKeys[] = {
+    {VirtualKey::kEscape, 0x1B},
+    {VirtualKey::kReturn, u'\r'},
+    {VirtualKey::kBack, u'\b'},
+    {VirtualKey::kTab, u'\t'},
+};
+
 constexpr char16_t kFirstHighSurrogate = 0xD800;
 constexpr char16_t kFirstLowSurrogate = 0xDC00;
 constexpr char16_t kLastLowSurrogate = 0xDFFF;
@@ -137,7 +151,9 @@ std::optional<PcKey> AltKey(VirtualKey key) {
 // 3. The function and cursor keys by their table.
 // 4. Shift+Tab, Ctrl+2, and Ctrl+Break, which is no key.
 // 5. Alt with a letter, digit, minus or equals.
-// 6. Any other key: the character it types; with Ctrl, only a control code.
+// 6. Any other key: the character it types, Escape, Enter, Backspace and
+//    Tab theirs also when the record leaves it out; with Ctrl, only a control
+//    code.
 std::optional<PcKey> PcKeyOfRecord(const ConsoleKeyRecord& record) {
   const auto key = static_cast<VirtualKey>(record.virtual_key);
   if (!record.key_down) {
@@ -190,6 +206,14 @@ std::optional<PcKey> PcKeyOfRecord(const ConsoleKeyRecord& record) {
   }
 
   if (modifier == Modifier::kAlt) return AltKey(key);
+  if (record.character == 0 && modifier != Modifier::kCtrl) {
+    for (const FixedKey& fixed : kFixedKeys) {
+      if (fixed.key != key) continue;
+      ConsoleKeyRecord typed = record;
+      typed.character = fixed.character;
+      return CharacterKey(typed);
+    }
+  }
   if (record.character == 0) return std::nullopt;
   if (modifier == Modifier::kCtrl && record.character > kSpace &&
       record.character != kDel) {

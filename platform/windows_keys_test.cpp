@@ -69,6 +69,11 @@ TEST(WindowsKeys, Characters) {
        Char('\r', 0x1C)},
       {"Backspace", Down(VirtualKey::kBack, 0x0E, u'\b'), Char('\b', 0x0E)},
       {"Escape", Down(VirtualKey::kEscape, 0x01, 0x1B), Char(0x1B, 0x01)},
+      // Wine's console gives Escape without its character.
+      {"Escape without its character", Down(VirtualKey::kEscape, 0x01, 0),
+       Char(0x1B, 0x01)},
+      {"Shift+Escape without its character",
+       Down(VirtualKey::kEscape, 0x01, 0, kShift), Char(0x1B, 0x01)},
       {"Tab", Down(VirtualKey::kTab, 0x0F, u'\t'), Char('\t', 0x0F)},
       {"Space", Down(VirtualKey::kSpace, 0x39, u' '), Char(' ', 0x39)},
       {"the keypad's 4 with Num Lock", Down(Numpad(4), 0x4B, u'4', kNumLockOn),
@@ -111,6 +116,8 @@ TEST(WindowsKeys, ControlCodes) {
       {"Ctrl+1 with a character", Down('1', 0x02, u'1', kCtrl), kNoKey},
       {"Ctrl+keypad *", Down(0x6A, 0x37, u'*', kCtrl), kNoKey},
       {"Ctrl+Tab", Down(VirtualKey::kTab, 0x0F, u'\t', kCtrl), kNoKey},
+      {"Ctrl+Escape without a character",
+       Down(VirtualKey::kEscape, 0x01, 0, kCtrl), kNoKey},
       {"Ctrl+Break", Down(VirtualKey::kCancel, 0x46, 0x03, kCtrl | kGray),
        kNoKey},
   };
