@@ -385,6 +385,9 @@ TEST(WindowsBinary, CommandLineAsTypedAsOnPosix) {
       {"a tab after the name", "zambrik\t3+4", "", {}, {}},
       {"quotes in the tail", "zambrik \"3 + 4\"", "", {}, {}},
       {"a quoted name", "\"zambrik\" 3+4", "", {}, {}},
+      // Backslashes and quotes that Windows's argument rules would read.
+      {"backslashes before quotes", "zambrik \"x y\\\\\" z", "", {}, {}},
+      {"an escaped quote", "zambrik a\\\"b c\\\\", "", {}, {}},
       {"a quoted name and the tail at once", "\"zambrik\"3+4", "", {}, {}},
       {"the name in upper case with .EXE", "ZAMBRIK.EXE 3+4", "", {}, {}},
       {"a directory in the name", "logs\\zambrik 3+4", "", {{"logs/", ""}}, {}},
