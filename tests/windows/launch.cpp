@@ -13,7 +13,7 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <cwchar>
+#include <string>
 
 namespace {
 
@@ -36,15 +36,13 @@ int main() {
     ::ExitProcess(kLaunchFailed);
   }
   // CreateProcessW may write into the command line: a copy of its own.
-  const std::size_t length = std::wcslen(arguments[2]);
-  wchar_t* command_line = new wchar_t[length + 1];
-  std::wmemcpy(command_line, arguments[2], length + 1);
+  std::wstring command_line(arguments[2]);
 
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!::CreateProcessW(arguments[1], command_line, nullptr, nullptr, TRUE, 0,
-                        nullptr, nullptr, &startup, &process)) {
+  if (!::CreateProcessW(arguments[1], command_line.data(), nullptr, nullptr,
+                        TRUE, 0, nullptr, nullptr, &startup, &process)) {
     Fail(L"cannot start the program");
   }
   ::CloseHandle(process.hThread);
