@@ -15,38 +15,38 @@
 #include "core/run.h"
 #include "errors/stop_testing.h"
 #include "platform/simulated_machine.h"
-#include "services/runtime.h"
+#include "services/run_services.h"
 
 namespace {
 
 /// The result line of `command`, computed as a run from the command tail
 /// computes it.
-zambrik::Text ResultLineOf(zambrik::Runtime& runtime) {
+zambrik::Text ResultLineOf(zambrik::RunServices& services) {
   zambrik::ProgramState state;
   state.run_mode = zambrik::RunMode::kCommandTail;
   zambrik::BuildOperatorTable(state.operator_table);
-  zambrik::Text command_text = zambrik::ReadCommandTail(runtime.host());
+  zambrik::Text command_text = zambrik::ReadCommandTail(services.host());
   zambrik::ParseCommand(command_text, state.operator_table, state.command);
   const zambrik::Text line =
-      zambrik::EvaluateCommand(runtime, state, command_text);
+      zambrik::EvaluateCommand(services, state, command_text);
   return zambrik::TrimBoth(line);
 }
 
 void BM_Command(benchmark::State& state, const char* command) {
   zambrik::SimulatedMachine machine;
-  machine.arguments = {command};
-  zambrik::Runtime runtime(machine);
+  machine.command_tail = command;
+  zambrik::RunServices services(machine);
   // A command that stops would end the run, not give a line: it has no
   // place here.
   std::optional<zambrik::Text> line;
-  if (zambrik::StopCodeOf([&] { line = ResultLineOf(runtime); })) {
+  if (zambrik::StopCodeOf([&] { line = ResultLineOf(services); })) {
     state.SkipWithError("the command stops with an error");
     return;
   }
   state.SetLabel(*line);
   zambrik::ThrowingStopHandler handler;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(ResultLineOf(runtime));
+    benchmark::DoNotOptimize(ResultLineOf(services));
   }
   state.SetItemsProcessed(state.iterations());
 }

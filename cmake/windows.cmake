@@ -9,6 +9,10 @@ add_link_options(-static)
 # linker __ImageBase.
 add_link_options(-Wl,--defsym,__executable_start=__ImageBase)
 
+if(NOT BUILD_TESTING)
+  return()
+endif()
+
 # No GoogleTest is packaged for Windows; Debian packages its sources
 # (googletest), which the cross compiler builds here.
 set(ZAMBRIK_GOOGLETEST_SOURCE /usr/src/googletest

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/runtime.h"
+#include "services/console.h"
 
 namespace zambrik {
 

@@ -7,6 +7,7 @@
 
 #include "errors/stop_testing.h"
 #include "platform/simulated_machine.h"
+#include "services/run_services.h"
 
 namespace zambrik {
 namespace {
@@ -17,17 +18,17 @@ const std::string kBlanking = std::string(20, ' ') + "\r\n";
 struct EditCase {
   std::string input;   // redirected standard input
   Text line;           // what ReadInputLine gives
-  std::string output;  // the echo on redirected output (UTF-8)
+  std::string output;  // the echo on redirected output
 };
 
 /// Runs ReadInputLine on `input` after `before` has been printed.
 Text ReadLineOn(SimulatedMachine& machine, const std::string& input,
                 const std::string& before = std::string()) {
   ThrowingStopHandler stop;
-  Runtime runtime(machine);
+  RunServices services(machine);
   machine.input = input;
-  runtime.console().PrintText(before);
-  return ReadInputLine(runtime.console());
+  services.console().PrintText(before);
+  return ReadInputLine(services.console());
 }
 
 void ExpectEdits(const EditCase* begin, const EditCase* end) {
@@ -58,17 +59,16 @@ TEST(ReadInputLine, LettersInUpperCase) {
   const EditCase kCases[] = {
       {"abcxyz\r", "ABCXYZ", "ABCXYZ\r\n"},
       {"AbC\r", "ABC", "ABC\r\n"},
-      // 'ä' (0x84) is no letter a to z: left as it is, in the line and the
-      // echo; a raw 0x84 that is not UTF-8 passes through as 0x84 too.
-      {"ä\r", "\x84", "ä\r\n"},
-      {"\x84\r", "\x84", "ä\r\n"},
-      {"äb\r",
+      // 'ä' (0x84) and 'ß' (0xE1) are no letters a to z: left as they are,
+      // in the line and the echo.
+      {"\x84\r", "\x84", "\x84\r\n"},
+      {"\x84"
+       "b\r",
        "\x84"
        "B",
-       "äB\r\n"},
-      {"ß\r", "\xE1", "ß\r\n"},
-      // A character code page 437 lacks is "?".
-      {"€\r", "?", "?\r\n"},
+       "\x84"
+       "B\r\n"},
+      {"\xE1\r", "\xE1", "\xE1\r\n"},
   };
   ExpectEdits(std::begin(kCases), std::end(kCases));
 }
@@ -189,28 +189,33 @@ TEST(ReadInputLine, InputRunningOutEndsTheRun) {
 // On the screen
 // -----------------------------------------------------------------
 
+/// The keys that type `text`, a character each; Backspace is the character
+/// 8.
+std::vector<PcKey> Typed(const std::string& text) {
+  std::vector<PcKey> keys;
+  for (const char c : text) keys.push_back(CharacterKey(c));
+  return keys;
+}
+
 /// Runs ReadInputLine with standard input and output the console: the prompt
-/// printed at `start`, then the `keys` (the bytes a terminal sends), all typed
-/// at once.
-Text ReadLineOnScreen(SimulatedMachine& machine,
-                      const std::vector<std::string>& keys,
+/// printed at `start`, then the `keys`, all typed at once.
+Text ReadLineOnScreen(SimulatedMachine& machine, const std::vector<PcKey>& keys,
                       ScreenPosition start = ScreenPosition{1, 1}) {
   ThrowingStopHandler stop;
   machine.input_is_console = true;
   machine.output_is_console = true;
   machine.start_cursor = start;
-  for (const std::string& key : keys) machine.keys.push_back({0, key});
-  Runtime runtime(machine);
-  runtime.console().PrintText("Type calc>");
-  return ReadInputLine(runtime.console());
+  for (const PcKey& key : keys) machine.keys.push_back({0, key});
+  RunServices services(machine);
+  services.console().PrintText("Type calc>");
+  return ReadInputLine(services.console());
 }
 
 const std::string kPromptRow = "Type calc>";
 
 TEST(ReadInputLineOnScreen, TypedLineFollowsThePrompt) {
   SimulatedMachine machine;
-  EXPECT_EQ(ReadLineOnScreen(machine, {"s", "q", "r", " ", "2", "\r"}),
-            "SQR 2");
+  EXPECT_EQ(ReadLineOnScreen(machine, Typed("sqr 2\r")), "SQR 2");
   EXPECT_EQ(machine.ScreenRow(1), kPromptRow + "SQR 2");
   EXPECT_EQ(machine.cursor.row, 2);
   EXPECT_EQ(machine.cursor.column, 1);
@@ -218,7 +223,7 @@ TEST(ReadInputLineOnScreen, TypedLineFollowsThePrompt) {
 
 TEST(ReadInputLineOnScreen, EscapeLeavesItsGlyph) {
   SimulatedMachine machine;
-  EXPECT_EQ(ReadLineOnScreen(machine, {"a", "b", "c", "\x1B"}), "");
+  EXPECT_EQ(ReadLineOnScreen(machine, Typed("abc\x1B")), "");
   EXPECT_EQ(machine.ScreenRow(1), kPromptRow + "ABC\x1B");
   EXPECT_EQ(machine.cursor.row, 1);
   EXPECT_EQ(machine.cursor.column, 15);
@@ -226,9 +231,7 @@ TEST(ReadInputLineOnScreen, EscapeLeavesItsGlyph) {
 
 TEST(ReadInputLineOnScreen, BackspaceBlanksAndRedraws) {
   SimulatedMachine machine;
-  // DEL is what a terminal sends for Backspace.
-  EXPECT_EQ(ReadLineOnScreen(machine, {"3", "+", "5", "\x7F", "4", "\r"}),
-            "3+4");
+  EXPECT_EQ(ReadLineOnScreen(machine, Typed("3+5\b4\r")), "3+4");
   EXPECT_EQ(machine.ScreenRow(1), kPromptRow + "3+4");
   // The line end after the twenty blanks moved the cursor down once; the
   // redraw went back, and Enter ends the prompt's line.
@@ -239,7 +242,7 @@ TEST(ReadInputLineOnScreen, BackspaceBlanksAndRedraws) {
 
 TEST(ReadInputLineOnScreen, BackspaceOnAnEmptyLine) {
   SimulatedMachine machine;
-  EXPECT_EQ(ReadLineOnScreen(machine, {"\x7F", "\r"}), "");
+  EXPECT_EQ(ReadLineOnScreen(machine, Typed("\b\r")), "");
   EXPECT_EQ(machine.ScreenRow(1), kPromptRow);
   EXPECT_EQ(machine.cursor.row, 2);
 }
@@ -248,8 +251,7 @@ TEST(ReadInputLineOnScreen, BackspaceOnAnEmptyLine) {
 // prompt moves up, the line is redrawn at the saved row, below it.
 TEST(ReadInputLineOnScreen, BackspaceOnTheWindowsBottomRow) {
   SimulatedMachine machine;
-  EXPECT_EQ(ReadLineOnScreen(machine, {"3", "+", "5", "\x7F", "4", "\r"},
-                             ScreenPosition{24, 1}),
+  EXPECT_EQ(ReadLineOnScreen(machine, Typed("3+5\b4\r"), ScreenPosition{24, 1}),
             "3+4");
   // Enter scrolled once more.
   EXPECT_EQ(machine.ScreenRow(22), kPromptRow);
@@ -263,11 +265,8 @@ TEST(ReadInputLineOnScreen, BackspaceOnTheWindowsBottomRow) {
 // stays visible.
 TEST(ReadInputLineOnScreen, LongLineKeepsTheRemovedCharacterVisible) {
   SimulatedMachine machine;
-  std::vector<std::string> keys;
-  for (char c = 'a'; c <= 'y'; ++c) keys.emplace_back(1, c);
-  keys.push_back("\x7F");
-  keys.push_back("\r");
-  EXPECT_EQ(ReadLineOnScreen(machine, keys), "ABCDEFGHIJKLMNOPQRSTUVWX");
+  EXPECT_EQ(ReadLineOnScreen(machine, Typed("abcdefghijklmnopqrstuvwxy\b\r")),
+            "ABCDEFGHIJKLMNOPQRSTUVWX");
   EXPECT_EQ(machine.ScreenRow(1), kPromptRow + "ABCDEFGHIJKLMNOPQRSTUVWXY");
 }
 
@@ -276,7 +275,8 @@ TEST(ReadInputLineOnScreen, LongLineKeepsTheRemovedCharacterVisible) {
 TEST(ReadInputLineOnScreen, ExtendedKey) {
   {
     SimulatedMachine machine;
-    EXPECT_EQ(ReadLineOnScreen(machine, {"\x1B[D", "\r"}),
+    EXPECT_EQ(ReadLineOnScreen(
+                  machine, {ExtendedKey(ScanCode::kLeft), CharacterKey('\r')}),
               std::string("\0K", 2));
     const std::string row = machine.ScreenRow(1);
     ASSERT_EQ(row.size(), 12U);
@@ -284,11 +284,14 @@ TEST(ReadInputLineOnScreen, ExtendedKey) {
     EXPECT_EQ(row.substr(0, 10) + row.substr(11), kPromptRow + "K");
   }
   SimulatedMachine machine;
-  EXPECT_EQ(ReadLineOnScreen(machine, {"\x1B[D", "\x7F", "\r"}),
+  EXPECT_EQ(ReadLineOnScreen(machine, {ExtendedKey(ScanCode::kLeft),
+                                       CharacterKey('\b'), CharacterKey('\r')}),
             std::string("\0", 1));
   // F1 is kept; Ctrl+Up (scan code 0x8D) is dropped by the key poll.
   SimulatedMachine other;
-  EXPECT_EQ(ReadLineOnScreen(other, {"\x1BOP", "\x1B[1;5A", "1", "\r"}),
+  EXPECT_EQ(ReadLineOnScreen(other, {ExtendedKey(ScanCode::kF1),
+                                     ExtendedKey(ScanCode::kCtrlUp),
+                                     CharacterKey('1'), CharacterKey('\r')}),
             std::string("\0;1", 3));
 }
 
@@ -297,13 +300,14 @@ TEST(ReadInputLineOnScreen, ControlCharacters) {
   {
     // Tab: blanks up to the next tab stop, column 17.
     SimulatedMachine machine;
-    EXPECT_EQ(ReadLineOnScreen(machine, {"a", "\t", "b", "\r"}), "A\tB");
+    EXPECT_EQ(ReadLineOnScreen(machine, Typed("a\tb\r")), "A\tB");
     EXPECT_EQ(machine.ScreenRow(1), kPromptRow + "A     B");
   }
   {
     // Ctrl+L clears the window and homes the cursor.
     SimulatedMachine machine;
-    EXPECT_EQ(ReadLineOnScreen(machine, {"1", "\x0C", "5", "\r"}),
+    EXPECT_EQ(ReadLineOnScreen(machine, Typed("1\x0C"
+                                              "5\r")),
               "1\x0C"
               "5");
     EXPECT_EQ(machine.ScreenRow(1), "5");
@@ -312,7 +316,7 @@ TEST(ReadInputLineOnScreen, ControlCharacters) {
   {
     // Ctrl+J moves the echo to the next line without ending the input.
     SimulatedMachine machine;
-    EXPECT_EQ(ReadLineOnScreen(machine, {"1", "\n", "2", "\r"}), "1\n2");
+    EXPECT_EQ(ReadLineOnScreen(machine, Typed("1\n2\r")), "1\n2");
     EXPECT_EQ(machine.ScreenRow(1), kPromptRow + "1");
     EXPECT_EQ(machine.ScreenRow(2), "2");
     EXPECT_EQ(machine.cursor.row, 3);
@@ -320,7 +324,7 @@ TEST(ReadInputLineOnScreen, ControlCharacters) {
   {
     // Ctrl+G sounds the bell.
     SimulatedMachine machine;
-    EXPECT_EQ(ReadLineOnScreen(machine, {"\x07", "\r"}), "\x07");
+    EXPECT_EQ(ReadLineOnScreen(machine, Typed("\x07\r")), "\x07");
     EXPECT_EQ(machine.bells, 1);
     EXPECT_EQ(machine.ScreenRow(1), kPromptRow);
   }
@@ -328,7 +332,8 @@ TEST(ReadInputLineOnScreen, ControlCharacters) {
 
 TEST(ReadInputLineOnScreen, UmlautUnchanged) {
   SimulatedMachine machine;
-  EXPECT_EQ(ReadLineOnScreen(machine, {"ä", "b", "\r"}),
+  EXPECT_EQ(ReadLineOnScreen(machine, Typed("\x84"
+                                            "b\r")),
             "\x84"
             "B");
   EXPECT_EQ(machine.ScreenRow(1), kPromptRow +

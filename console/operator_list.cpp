@@ -1,7 +1,5 @@
 #include "console/operator_list.h"
 
-#include <cstdint>
-
 #include "console/result_output.h"
 
 namespace zambrik {
@@ -12,17 +10,16 @@ constexpr std::int32_t kListWaitSeconds = 10;
 
 }  // namespace
 
-void ShowOperatorList(Runtime& runtime, ProgramState& state) {
-  const std::int16_t upper = OperatorTable::kUpperBound;
-  Console& console = runtime.console();
-  for (std::int16_t i = 1; i <= upper; ++i) {
+void ShowOperatorList(RunServices& services, const Text* words,
+                      std::int16_t upper_bound) {
+  Console& console = services.console();
+  for (std::int16_t i = 1; i <= upper_bound; ++i) {
     console.PrintIntegerZoned(i);
-    console.PrintLine(state.operator_table.words[static_cast<std::size_t>(i)]);
+    console.PrintLine(words[i]);
   }
   console.WaitSeconds(kListWaitSeconds);
-  state.run_mode = RunMode::kQuiet;
   Text empty;
-  EmitResult(runtime, state, empty);
+  EmitResult(services, RunMode::kQuiet, empty);
 }
 
 }  // namespace zambrik

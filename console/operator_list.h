@@ -1,13 +1,15 @@
 #pragma once
 
-#include "core/program_state.h"
-#include "services/runtime.h"
+#include <cstdint>
+
+#include "services/run_services.h"
 
 namespace zambrik {
 
-/// Prints the operator words 1 to 20, each after its index in the first print
-/// zone, waits ten seconds (a key ends the wait) and ends the run quietly
-/// through EmitResult with an empty line.
-[[noreturn]] void ShowOperatorList(Runtime& runtime, ProgramState& state);
+/// Prints the operator words at indexes 1 to `upper_bound` of `words`, each
+/// after its index in the first print zone, waits ten seconds (a key ends the
+/// wait) and ends the run quietly through EmitResult with an empty line.
+[[noreturn]] void ShowOperatorList(RunServices& services, const Text* words,
+                                   std::int16_t upper_bound);
 
 }  // namespace zambrik

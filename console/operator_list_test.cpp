@@ -8,6 +8,7 @@
 
 #include "errors/stop_run.h"
 #include "platform/simulated_machine.h"
+#include "services/timer.h"
 
 namespace zambrik {
 namespace {
@@ -41,21 +42,18 @@ const std::string kList =
     " 19           &h2dec\r\n"
     " 20           ?\r\n";
 
-/// Shows the list on `machine` from RunMode `mode`, after `before` has been
-/// printed, and gives the exit status.
-int ShowListOn(SimulatedMachine& machine, RunMode mode,
+/// Shows the list on `machine` after `before` has been printed, and gives the
+/// exit status.
+int ShowListOn(SimulatedMachine& machine,
                const std::string& before = std::string()) {
-  ReportingStopHandler stop(machine);
+  RunServices services(machine);
+  ReportingStopHandler stop(services);
   ScopedStopHandler installed(&stop);
-  Runtime runtime(machine);
-  ProgramState state;
-  state.run_mode = mode;
-  for (std::size_t i = 0; i < state.operator_table.words.size(); ++i) {
-    state.operator_table.words[i] = kWords[i];
-  }
-  runtime.console().PrintText(before);
+  Text words[21];
+  for (std::size_t i = 0; i < 21; ++i) words[i] = kWords[i];
+  services.console().PrintText(before);
   try {
-    ShowOperatorList(runtime, state);
+    ShowOperatorList(services, words, 20);
   } catch (const ProgramExit& exit) {
     return exit.status;
   }
@@ -77,34 +75,30 @@ TEST(ShowOperatorList, TwentyNumberedWordsInPrintZones) {
 }
 
 // The list, the ten-second wait, then a quiet end: no banner, no "Cmdline="
-// line, a LogFile of CR LF, whatever the run mode was.
+// line, a LogFile of CR LF.
 TEST(ShowOperatorList, ListWaitAndQuietEnd) {
-  for (const RunMode mode :
-       {RunMode::kCommandTail, RunMode::kTyped, RunMode::kQuiet}) {
-    SCOPED_TRACE(static_cast<int>(mode));
-    SimulatedMachine machine;
-    machine.environment = {"CMDLINE=zambrik ?"};
-    machine.WriteFile("zambrik.txt", "old\r\n");
-    EXPECT_EQ(ShowListOn(machine, mode), 0);
-    EXPECT_EQ(machine.output, kList);
-    ASSERT_EQ(machine.waits.size(), 1U);
-    EXPECT_EQ(machine.waits[0].asked, 182);
-    EXPECT_EQ(machine.waits[0].lasted, 182);
-    EXPECT_EQ(machine.ReadFile("zambrik.txt"), "\r\n");
-    EXPECT_EQ(machine.ListDirectory(), std::vector<std::string>{"zambrik.txt"});
-  }
+  SimulatedMachine machine;
+  machine.environment = {"CMDLINE=zambrik ?"};
+  machine.WriteFile("zambrik.txt", "old\r\n");
+  EXPECT_EQ(ShowListOn(machine), 0);
+  EXPECT_EQ(machine.output, kList);
+  ASSERT_EQ(machine.waits.size(), 1U);
+  EXPECT_EQ(machine.waits[0].asked, TickDuration(182));
+  EXPECT_EQ(machine.waits[0].lasted, TickDuration(182));
+  EXPECT_EQ(machine.ReadFile("zambrik.txt"), "\r\n");
+  EXPECT_EQ(machine.FileNames(), std::vector<std::string>{"zambrik.txt"});
 }
 
 // A key ends the wait at once; nothing else changes.
 TEST(ShowOperatorList, KeyEndsTheWait) {
   SimulatedMachine machine;
   machine.environment = {"CMDLINE=zambrik ?"};
-  machine.keys = {{100, "x"}};
-  EXPECT_EQ(ShowListOn(machine, RunMode::kCommandTail), 0);
+  machine.keys = {{TickDuration(100), CharacterKey('x')}};
+  EXPECT_EQ(ShowListOn(machine), 0);
   EXPECT_EQ(machine.output, kList);
   ASSERT_EQ(machine.waits.size(), 1U);
-  EXPECT_EQ(machine.waits[0].asked, 182);
-  EXPECT_EQ(machine.waits[0].lasted, 100);
+  EXPECT_EQ(machine.waits[0].asked, TickDuration(182));
+  EXPECT_EQ(machine.waits[0].lasted, TickDuration(100));
   EXPECT_EQ(machine.ReadFile("zambrik.txt"), "\r\n");
 }
 
@@ -112,10 +106,10 @@ TEST(ShowOperatorList, KeyEndsTheWait) {
 TEST(ShowOperatorList, KeyTypedBeforeTheWaitDoesNotEndIt) {
   SimulatedMachine machine;
   machine.environment = {"CMDLINE=zambrik ?"};
-  machine.keys = {{0, "x"}};
-  EXPECT_EQ(ShowListOn(machine, RunMode::kCommandTail), 0);
+  machine.keys = {{TickDuration(0), CharacterKey('x')}};
+  EXPECT_EQ(ShowListOn(machine), 0);
   ASSERT_EQ(machine.waits.size(), 1U);
-  EXPECT_EQ(machine.waits[0].lasted, 182);
+  EXPECT_EQ(machine.waits[0].lasted, TickDuration(182));
 }
 
 // The print zone is counted from where the cursor stands: after a prompt in
@@ -123,7 +117,7 @@ TEST(ShowOperatorList, KeyTypedBeforeTheWaitDoesNotEndIt) {
 TEST(ShowOperatorList, ZoneFromTheCursorColumn) {
   SimulatedMachine machine;
   machine.environment = {"CMDLINE=zambrik ?"};
-  EXPECT_EQ(ShowListOn(machine, RunMode::kTyped, "Type calc>"), 0);
+  EXPECT_EQ(ShowListOn(machine, "Type calc>"), 0);
   EXPECT_EQ(machine.output,
             "Type calc> 1  -\r\n" + kList.substr(kList.find(" 2 ")));
 }
@@ -132,15 +126,15 @@ TEST(ShowOperatorList, ZoneFromTheCursorColumn) {
 TEST(ShowOperatorList, NoCmdlineStopsAfterTheList) {
   SimulatedMachine machine;
   machine.environment = {"PATH=/bin"};
-  EXPECT_EQ(ShowListOn(machine, RunMode::kCommandTail), 5);
+  EXPECT_EQ(ShowListOn(machine), 5);
   ASSERT_EQ(machine.output.substr(0, kList.size()), kList);
   EXPECT_TRUE(std::regex_match(
       machine.output.substr(kList.size()),
-      std::regex("\r\nUnzulässiger Funktionsaufruf in Zeile 450 von Modul "
+      std::regex("\r\nUnzul\x84ssiger Funktionsaufruf in Zeile 450 von Modul "
                  "ZAMBRIK  an Adresse [0-9A-F]{4}:[0-9A-F]{4}\r\n")))
       << machine.output;
   EXPECT_EQ(machine.waits.size(), 1U);
-  EXPECT_TRUE(machine.ListDirectory().empty());
+  EXPECT_TRUE(machine.FileNames().empty());
 }
 
 // On the screen, from the window's bottom row, the lines scroll the window;
@@ -150,7 +144,7 @@ TEST(ShowOperatorList, OnTheScreenFromTheBottomRow) {
   machine.output_is_console = true;
   machine.start_cursor = {24, 1};
   machine.environment = {"CMDLINE=zambrik ?"};
-  EXPECT_EQ(ShowListOn(machine, RunMode::kCommandTail), 0);
+  EXPECT_EQ(ShowListOn(machine), 0);
   std::size_t line_start = 0;
   for (int i = 1; i <= 20; ++i) {
     SCOPED_TRACE(i);

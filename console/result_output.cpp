@@ -20,8 +20,6 @@ constexpr std::int32_t kResultWaitSeconds = 5;
 
 }  // namespace
 
-Text TrimBoth(const Text& text) { return TrimBlanks(text); }
-
 Text FindCmdlineValue(const Host& host) {
   // No stop at the end of the environment: past it every entry is empty,
   // until the service refuses index 256.
@@ -44,31 +42,31 @@ Text LogFileNameFromCommand(Text& command_line) {
   return MidText(command_line, 1, p - 1) + Text(kLogSuffix);
 }
 
-void EmitResult(Runtime& runtime, const ProgramState& state,
-                Text& result_line) {
+void EmitResult(RunServices& services, RunMode run_mode, Text& result_line) {
   result_line = TrimBoth(result_line);
-  const Text cmdline_value = FindCmdlineValue(runtime.host());
+  const Text cmdline_value = FindCmdlineValue(services.host());
   Text copy = cmdline_value;
   Text log_file_name = LogFileNameFromCommand(copy);
   if (log_file_name.empty()) log_file_name = Text(kDefaultLogFileName);
-  const std::int16_t file_number = runtime.files().FreeFileNumber();
+  const std::int16_t file_number = services.files().FreeFileNumber();
 
-  if (static_cast<std::int16_t>(state.run_mode) > 0) {
-    Console& console = runtime.console();
+  if (static_cast<std::int16_t>(run_mode) > 0) {
+    Console& console = services.console();
     console.PrintLine(Text(kBannerName) + Text(kBannerJoin) + log_file_name);
-    if (state.run_mode == RunMode::kCommandTail) {
+    if (run_mode == RunMode::kCommandTail) {
       // The environment is read again for this line, as it stands there.
-      console.PrintLine(Text(kCmdlineLabel) + FindCmdlineValue(runtime.host()));
+      console.PrintLine(Text(kCmdlineLabel) +
+                        FindCmdlineValue(services.host()));
     }
     console.PrintLine(result_line);
     console.WaitSeconds(kResultWaitSeconds);
   }
 
-  FileTable& files = runtime.files();
+  FileTable& files = services.files();
   files.OpenForOutput(log_file_name, file_number);
   files.PrintLineToFile(file_number, result_line);
   files.CloseFile(file_number);
-  runtime.EndProgram();
+  services.EndProgram();
 }
 
 }  // namespace zambrik

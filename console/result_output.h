@@ -3,21 +3,26 @@
 // The end of every run that does not fail: the result line shown under the
 // banner, the wait, and the line as the LogFile's whole content.
 
-#include "core/program_state.h"
+#include <cstdint>
+
 #include "platform/host.h"
-#include "services/runtime.h"
+#include "services/run_services.h"
 
 namespace zambrik {
 
-/// Trims `result_line` in place, shows it as the run mode asks (banner,
+/// How much EmitResult shows around the result line.
+enum class RunMode : std::int16_t {
+  kQuiet = 0,        // nothing shown, the LogFile still written
+  kCommandTail = 1,  // the command came from the command tail
+  kTyped = 2,        // the command was typed at the prompt
+};
+
+/// Trims `result_line` in place, shows it as `run_mode` asks (banner,
 /// "Cmdline=" line in mode 1, the line, a five-second wait), writes it and CR
 /// LF as the LogFile's whole content and ends the run with exit status 0.
 /// Stops with error 5 when no environment entry contains "CMDLINE".
-[[noreturn]] void EmitResult(Runtime& runtime, const ProgramState& state,
+[[noreturn]] void EmitResult(RunServices& services, RunMode run_mode,
                              Text& result_line);
-
-/// `text` without its leading and trailing blanks (0x20 only).
-Text TrimBoth(const Text& text);
 
 /// The text after the first "=" of the first environment entry containing
 /// "CMDLINE"; error 5 when no entry up to 255 contains it.

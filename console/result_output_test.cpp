@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <regex>
 #include <string>
@@ -13,36 +10,10 @@
 #include "errors/stop_run.h"
 #include "errors/stop_testing.h"
 #include "platform/simulated_machine.h"
+#include "services/timer.h"
 
 namespace zambrik {
 namespace {
-
-// TrimBoth
-// ---------------------------------------------------------------------
-
-TEST(TrimBoth, OnlyBlanksAtBothEnds) {
-  const struct {
-    Text text;
-    Text trimmed;
-  } kCases[] = {
-      {" 3 + 4 = 7", "3 + 4 = 7"},
-      {"  a b  ", "a b"},
-      {"abc", "abc"},
-      {"", ""},
-      {"     ", ""},
-      // Only the blank counts: tabs, NUL and other control bytes stay.
-      {"\t3\t", "\t3\t"},
-      {" \t ", "\t"},
-      {std::string(" \0 ", 3), std::string("\0", 1)},
-      {"\xFF x \xFF", "\xFF x \xFF"},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(testing::PrintToString(c.text));
-    const Text argument = c.text;
-    EXPECT_EQ(TrimBoth(argument), c.trimmed);
-    EXPECT_EQ(argument, c.text);
-  }
-}
 
 // FindCmdlineValue
 // -------------------------------------------------------------
@@ -66,9 +37,9 @@ TEST(FindCmdlineValue, FirstEntryContainingTheWord) {
       // No "=": the whole entry.
       {{"XCMDLINEY"}, "XCMDLINEY"},
       {{"CMDLINE"}, "CMDLINE"},
-      // The value as stored, not lower-cased; UTF-8 decoded.
+      // The value as stored, not lower-cased.
       {{"CMDLINE=ZAMBRIK.EXE 3+4"}, "ZAMBRIK.EXE 3+4"},
-      {{"CMDLINE=zämbrik"}, "z\x84mbrik"},
+      {{"CMDLINE=z\x84mbrik"}, "z\x84mbrik"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::PrintToString(c.environment));
@@ -168,14 +139,12 @@ TEST(LogFileNameFromCommand, NameAndChangedArgument) {
 /// Runs EmitResult on `machine` as the real program would end: the reporting
 /// stop installed, the run ended through the host. Gives the exit status.
 int EmitOn(SimulatedMachine& machine, RunMode mode, const Text& line) {
-  ReportingStopHandler stop(machine);
+  RunServices services(machine);
+  ReportingStopHandler stop(services);
   ScopedStopHandler installed(&stop);
-  Runtime runtime(machine);
-  ProgramState state;
-  state.run_mode = mode;
   Text result_line = line;
   try {
-    EmitResult(runtime, state, result_line);
+    EmitResult(services, mode, result_line);
   } catch (const ProgramExit& exit) {
     return exit.status;
   }
@@ -244,10 +213,11 @@ TEST(EmitResult, OutputAndLogFilePerRunMode) {
       {RunMode::kTyped, "CMDLINE=zambrik", " \ta\t ",
        "ZAMBRIK  Output also in zambrik.txt\r\n\ta\t\r\n", "zambrik.txt",
        "\ta\t\r\n"},
-      // Code page 437 goes out as UTF-8, to the screen and to the file.
-      {RunMode::kCommandTail, "CMDLINE=Zämbrik 3", "\x84\x9A",
-       "ZAMBRIK  Output also in zämbrik.txt\r\nCmdline=Zämbrik 3\r\näÜ\r\n",
-       "zämbrik.txt", "äÜ\r\n"},
+      // Code page 437 goes to the host as it is, in the name too.
+      {RunMode::kCommandTail, "CMDLINE=Z\x84mbrik 3", "\x84\x9A",
+       "ZAMBRIK  Output also in z\x84mbrik.txt\r\nCmdline=Z\x84mbrik "
+       "3\r\n\x84\x9A\r\n",
+       "z\x84mbrik.txt", "\x84\x9A\r\n"},
       // A blank in the name is kept.
       {RunMode::kTyped, "CMDLINE=RUN ZAMBRIK.EXE", "1",
        "ZAMBRIK  Output also in run zambrik.txt\r\n1\r\n", "run zambrik.txt",
@@ -260,13 +230,13 @@ TEST(EmitResult, OutputAndLogFilePerRunMode) {
     EXPECT_EQ(EmitOn(machine, c.mode, c.line), 0);
     EXPECT_EQ(machine.output, c.output);
     EXPECT_EQ(machine.ReadFile(c.log_name), c.log);
-    EXPECT_EQ(machine.ListDirectory(), std::vector<std::string>{c.log_name});
+    EXPECT_EQ(machine.FileNames(), std::vector<std::string>{c.log_name});
     if (c.mode == RunMode::kQuiet) {
       EXPECT_TRUE(machine.waits.empty());
     } else {
       ASSERT_EQ(machine.waits.size(), 1U);
-      EXPECT_EQ(machine.waits[0].asked, 91);
-      EXPECT_EQ(machine.waits[0].lasted, 91);
+      EXPECT_EQ(machine.waits[0].asked, TickDuration(91));
+      EXPECT_EQ(machine.waits[0].lasted, TickDuration(91));
     }
   }
 }
@@ -280,7 +250,7 @@ TEST(EmitResult, ReplacesTheOldContent) {
     machine.WriteFile("zambrik.txt", std::string(1000, 'o') + "\x1A");
     EXPECT_EQ(EmitOn(machine, mode, "x"), 0);
     EXPECT_EQ(machine.ReadFile("zambrik.txt"), "x\r\n");
-    EXPECT_EQ(machine.ListDirectory(), std::vector<std::string>{"zambrik.txt"});
+    EXPECT_EQ(machine.FileNames(), std::vector<std::string>{"zambrik.txt"});
   }
 }
 
@@ -297,24 +267,32 @@ TEST(EmitResult, LongLine) {
 TEST(EmitResult, KeyEndsTheWait) {
   SimulatedMachine machine;
   machine.environment = {"CMDLINE=zambrik"};
-  machine.keys = {{40, "x"}};
+  machine.keys = {{TickDuration(40), CharacterKey('x')}};
   EXPECT_EQ(EmitOn(machine, RunMode::kTyped, "1"), 0);
   ASSERT_EQ(machine.waits.size(), 1U);
-  EXPECT_EQ(machine.waits[0].asked, 91);
-  EXPECT_EQ(machine.waits[0].lasted, 40);
+  EXPECT_EQ(machine.waits[0].asked, TickDuration(91));
+  EXPECT_EQ(machine.waits[0].lasted, TickDuration(40));
   EXPECT_EQ(machine.ReadFile("zambrik.txt"), "1\r\n");
 }
 
-// A LogFile in a directory the command line names.
+// A LogFile in a directory the command line names: the name goes to the
+// host with the directory as the command line writes it.
 TEST(EmitResult, DirectoryOfTheCommandLine) {
-  for (const char* cmdline :
-       {"CMDLINE=sub/zambrik 3+4", "CMDLINE=SUB\\ZAMBRIK.EXE 3+4"}) {
-    SCOPED_TRACE(cmdline);
+  const struct {
+    const char* cmdline;
+    const char* name;
+  } kCases[] = {
+      {"CMDLINE=sub/zambrik 3+4", "sub/zambrik.txt"},
+      {"CMDLINE=SUB\\ZAMBRIK.EXE 3+4", "sub\\zambrik.txt"},
+      {"CMDLINE=C:\\TOOLS\\ZAMBRIK.EXE 3+4", "c:\\tools\\zambrik.txt"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.cmdline);
     SimulatedMachine machine;
-    std::filesystem::create_directory(machine.directory() + "/sub");
-    machine.environment = {cmdline};
+    machine.environment = {c.cmdline};
     EXPECT_EQ(EmitOn(machine, RunMode::kQuiet, "1"), 0);
-    EXPECT_EQ(machine.ReadFile("sub/zambrik.txt"), "1\r\n");
+    EXPECT_EQ(machine.FileNames(), std::vector<std::string>{c.name});
+    EXPECT_EQ(machine.ReadFile(c.name), "1\r\n");
   }
 }
 
@@ -326,11 +304,11 @@ TEST(EmitResult, NoCmdlineStopsFirst) {
     machine.environment = {"cmdline=zambrik 3+4"};
     machine.WriteFile("zambrik.txt", "old\r\n");
     EXPECT_EQ(EmitOn(machine, mode, "3 + 4 = 7"), 5);
-    EXPECT_TRUE(IsReport(machine.output, "Unzulässiger Funktionsaufruf"))
+    EXPECT_TRUE(IsReport(machine.output, "Unzul\x84ssiger Funktionsaufruf"))
         << machine.output;
     EXPECT_TRUE(machine.waits.empty());
     EXPECT_EQ(machine.ReadFile("zambrik.txt"), "old\r\n");
-    EXPECT_EQ(machine.ListDirectory(), std::vector<std::string>{"zambrik.txt"});
+    EXPECT_EQ(machine.FileNames(), std::vector<std::string>{"zambrik.txt"});
   }
 }
 
@@ -352,25 +330,7 @@ void ExpectFileStop(SimulatedMachine& machine, const std::string& name,
   EXPECT_TRUE(IsReport(machine.output.substr(shown.size()), message))
       << machine.output;
   ASSERT_EQ(machine.waits.size(), 1U);
-  EXPECT_EQ(machine.waits[0].lasted, 91);
-}
-
-TEST(EmitResult, MissingDirectoryStopsWith76) {
-  SimulatedMachine machine;
-  machine.environment = {"CMDLINE=nodir/zambrik 3+4"};
-  ExpectFileStop(machine, "nodir/zambrik.txt", "nodir/zambrik 3+4", 76,
-                 "Pfad nicht gefunden");
-  EXPECT_TRUE(machine.ListDirectory().empty());
-}
-
-TEST(EmitResult, DrivePrefixStopsWith76) {
-  SimulatedMachine machine;
-  machine.environment = {"CMDLINE=C:\\TOOLS\\ZAMBRIK.EXE 3+4"};
-  machine.WriteFile("zambrik.txt", "old\r\n");
-  ExpectFileStop(machine, "c:\\tools\\zambrik.txt",
-                 "C:\\TOOLS\\ZAMBRIK.EXE 3+4", 76, "Pfad nicht gefunden");
-  EXPECT_EQ(machine.ListDirectory(), std::vector<std::string>{"zambrik.txt"});
-  EXPECT_EQ(machine.ReadFile("zambrik.txt"), "old\r\n");
+  EXPECT_EQ(machine.waits[0].lasted, TickDuration(91));
 }
 
 // A name that is no DOS path.
@@ -381,71 +341,84 @@ TEST(EmitResult, BadFileNameStopsWith64) {
     const std::string cmdline = std::string(name) + " 3+4";
     machine.environment = {"CMDLINE=" + cmdline};
     ExpectFileStop(machine, std::string(name) + ".txt", cmdline, 64,
-                   "Unzulässiger Dateiname");
-    EXPECT_TRUE(machine.ListDirectory().empty());
+                   "Unzul\x84ssiger Dateiname");
+    EXPECT_TRUE(machine.FileNames().empty());
   }
 }
 
-TEST(EmitResult, ReadOnlyLogFileStopsWith75) {
-  SimulatedMachine machine;
-  machine.environment = {"CMDLINE=zambrik 3+4"};
-  machine.WriteFile("zambrik.txt", "old\r\n");
-  const std::filesystem::path path = machine.directory() + "/zambrik.txt";
-  std::filesystem::permissions(path, std::filesystem::perms::owner_read |
-                                         std::filesystem::perms::group_read |
-                                         std::filesystem::perms::others_read);
-  // The superuser writes files whatever their permissions say.
-  if (FILE* probe = std::fopen(path.c_str(), "r+")) {
-    std::fclose(probe);
-    GTEST_SKIP() << "a read-only file is still writable for this user";
-  }
-  ExpectFileStop(machine, "zambrik.txt", "zambrik 3+4", 75,
-                 "Pfad-/Datei-Zugriffsfehler");
-  EXPECT_EQ(machine.ReadFile("zambrik.txt"), "old\r\n");
-  EXPECT_EQ(machine.ListDirectory(), std::vector<std::string>{"zambrik.txt"});
-}
-
-// Faults of the host, by the errno each one has; the old LogFile stays whole
-// and no stray file is left.
+// Faults of the host at each step of putting out the LogFile, after the
+// lines and the wait; the old LogFile stays whole.
 TEST(EmitResult, HostFileFaults) {
   const struct {
-    int open_error;
-    int write_error;
-    bool short_write;
+    const char* what;
+    FileFaults faults;
     int number;
     const char* message;
   } kCases[] = {
-      {EMFILE, 0, false, 67, "Zu viele Dateien"},
-      {ENFILE, 0, false, 67, "Zu viele Dateien"},
-      {ENOSPC, 0, false, 67, "Zu viele Dateien"},
-      {EINVAL, 0, false, 67, "Zu viele Dateien"},
-      {ENOENT, 0, false, 76, "Pfad nicht gefunden"},
-      {ENOTDIR, 0, false, 76, "Pfad nicht gefunden"},
-      {EACCES, 0, false, 75, "Pfad-/Datei-Zugriffsfehler"},
-      {EROFS, 0, false, 75, "Pfad-/Datei-Zugriffsfehler"},
-      {EBUSY, 0, false, 70, "Zugriff nicht gestattet"},
-      {ENAMETOOLONG, 0, false, 64, "Unzulässiger Dateiname"},
-      {EIO, 0, false, 57, "Geräte-E/A-Fehler"},
-      {0, ENOSPC, false, 61, "Diskette/Festplatte voll"},
-      {0, EDQUOT, false, 61, "Diskette/Festplatte voll"},
-      {0, EIO, false, 57, "Geräte-E/A-Fehler"},
-      {0, EACCES, false, 75, "Pfad-/Datei-Zugriffsfehler"},
-      {0, EINVAL, false, 75, "Pfad-/Datei-Zugriffsfehler"},
-      {0, 0, true, 61, "Diskette/Festplatte voll"},
+      {"read-only LogFile",
+       {FileError::kPathFileAccessError, {}, {}, {}},
+       75,
+       "Pfad-/Datei-Zugriffsfehler"},
+      {"sharing violation",
+       {FileError::kPermissionDenied, {}, {}, {}},
+       70,
+       "Zugriff nicht gestattet"},
+      {"no handle free",
+       {FileError::kTooManyFiles, {}, {}, {}},
+       67,
+       "Zu viele Dateien"},
+      {"name the system cannot take",
+       {FileError::kBadFileName, {}, {}, {}},
+       64,
+       "Unzul\x84ssiger Dateiname"},
+      {"device failure opening",
+       {FileError::kDeviceIoError, {}, {}, {}},
+       57,
+       "Ger\x84te-E/A-Fehler"},
+      {"disk full",
+       {{}, {}, FileError::kDiskFull, {}},
+       61,
+       "Diskette/Festplatte voll"},
+      {"device failure writing",
+       {{}, {}, FileError::kDeviceIoError, {}},
+       57,
+       "Ger\x84te-E/A-Fehler"},
+      {"failure putting it in place",
+       {{}, {}, {}, FileError::kPathFileAccessError},
+       75,
+       "Pfad-/Datei-Zugriffsfehler"},
   };
   for (const auto& c : kCases) {
-    SCOPED_TRACE(c.number);
-    SCOPED_TRACE(c.open_error);
-    SCOPED_TRACE(c.write_error);
+    SCOPED_TRACE(c.what);
     SimulatedMachine machine;
     machine.environment = {"CMDLINE=zambrik 3+4"};
     machine.WriteFile("zambrik.txt", "old\r\n");
-    machine.open_error = c.open_error;
-    machine.write_error = c.write_error;
-    machine.short_write = c.short_write;
+    machine.file_faults = c.faults;
     ExpectFileStop(machine, "zambrik.txt", "zambrik 3+4", c.number, c.message);
     EXPECT_EQ(machine.ReadFile("zambrik.txt"), "old\r\n");
-    EXPECT_EQ(machine.ListDirectory(), std::vector<std::string>{"zambrik.txt"});
+    EXPECT_EQ(machine.FileNames(), std::vector<std::string>{"zambrik.txt"});
+  }
+}
+
+// A LogFile that does not exist yet meets the faults of creating it.
+TEST(EmitResult, HostFaultsCreatingTheLogFile) {
+  const struct {
+    FileError fault;
+    int number;
+    const char* message;
+  } kCases[] = {
+      {FileError::kPathNotFound, 76, "Pfad nicht gefunden"},
+      {FileError::kTooManyFiles, 67, "Zu viele Dateien"},
+      {FileError::kFileNotFound, 53, "Datei nicht gefunden"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.number);
+    SimulatedMachine machine;
+    machine.environment = {"CMDLINE=nodir/zambrik 3+4"};
+    machine.file_faults.create = c.fault;
+    ExpectFileStop(machine, "nodir/zambrik.txt", "nodir/zambrik 3+4", c.number,
+                   c.message);
+    EXPECT_TRUE(machine.FileNames().empty());
   }
 }
 
@@ -453,11 +426,11 @@ TEST(EmitResult, HostFileFaults) {
 TEST(EmitResult, QuietFileFault) {
   SimulatedMachine machine;
   machine.environment = {"CMDLINE=zambrik"};
-  machine.short_write = true;
+  machine.file_faults.write = FileError::kDiskFull;
   EXPECT_EQ(EmitOn(machine, RunMode::kQuiet, ""), 61);
   EXPECT_TRUE(IsReport(machine.output, "Diskette/Festplatte voll"))
       << machine.output;
-  EXPECT_TRUE(machine.ListDirectory().empty());
+  EXPECT_TRUE(machine.FileNames().empty());
 }
 
 // On the screen

@@ -33,20 +33,18 @@ DigitTable MakeDigitTable() {
 }  // namespace
 
 double HexTextToNumber(Text& text, double& result) {
-  // 1.
   const DigitTable digits = MakeDigitTable();
-  // 2. The length is a 16-bit integer, taken before the text is upper-cased.
+  // The length is a 16-bit integer, taken before the text is upper-cased.
   if (text.size() >
       static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max())) {
     ErrorStop(ErrorCode::kOverflow);
   }
   const auto n = static_cast<std::int16_t>(text.size());
   text = UpperCase(text);
-  // 3.
+  // From the last character on, weight 16^0. Every place's weight is
+  // computed, a zero digit's too.
   std::int32_t sum = 0;
   std::int16_t k = 0;
-  // 4. From the last character on, weight 16^0. Every place's weight is
-  //    computed, a zero digit's too.
   for (std::int16_t i = n; i >= 1; --i) {
     const Text character = MidText(text, i, 1);
     std::int16_t j = 0;
@@ -59,8 +57,8 @@ double HexTextToNumber(Text& text, double& result) {
     sum = RoundToInt32(sum + j * Power(16, k));
     ++k;
   }
-  // 5. The value is the sum itself, widened exactly: it is not squeezed into
-  //    the 24 bits of a single, so '7FFFFFFF' gives 2147483647.
+  // The value is the sum itself, widened exactly: it is not squeezed into the
+  // 24 bits of a single, so '7FFFFFFF' gives 2147483647.
   result = sum;
   return result;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/run_testing.h"
+#include "services/timer.h"
 
 namespace zambrik {
 namespace {
@@ -17,7 +18,7 @@ constexpr const char* kHead =
 
 /// Runs `command` as the whole command tail.
 int RunCommand(SimulatedMachine& machine, const std::string& command) {
-  machine.arguments = {command};
+  machine.command_tail = command;
   machine.environment = {kCmdline};
   return RunOn(machine);
 }
@@ -211,13 +212,15 @@ std::string ReportPattern(const std::string& message) {
 struct ErrorCase {
   const char* command;
   int number;
-  const char* message;  // UTF-8, as it reaches standard output
+  const char* message;  // code page 437, as the host is given it
 };
 
 constexpr const char* kDivisionByZero = "Division durch Null";
-constexpr const char* kOverflow = "Überlauf";
-constexpr const char* kIllegalCall = "Unzulässiger Funktionsaufruf";
-constexpr const char* kTypeMismatch = "Unverträgliche Datentypen";
+constexpr const char* kOverflow =
+    "\x9A"
+    "berlauf";
+constexpr const char* kIllegalCall = "Unzul\x84ssiger Funktionsaufruf";
+constexpr const char* kTypeMismatch = "Unvertr\x84gliche Datentypen";
 
 TEST(Evaluation, FailingCommandsStop) {
   const ErrorCase kCases[] = {
@@ -274,9 +277,9 @@ TEST(Evaluation, FailingCommandsStop) {
     EXPECT_TRUE(
         std::regex_match(machine.output, std::regex(ReportPattern(c.message))))
         << machine.output;
-    EXPECT_TRUE(machine.ListDirectory().empty());
+    EXPECT_TRUE(machine.FileNames().empty());
     EXPECT_TRUE(machine.waits.empty());
-    EXPECT_EQ(machine.key_prompts, 0);
+    EXPECT_EQ(machine.discards, 0);
   }
 }
 
@@ -287,9 +290,9 @@ TEST(Evaluation, InteractiveStopAsksForAKey) {
   SimulatedMachine machine;
   machine.input_is_console = true;
   machine.output_is_console = true;
-  machine.keys = {{5, "x"}};
+  machine.keys = {{TickDuration(5), CharacterKey('x')}};
   EXPECT_EQ(RunCommand(machine, "7\\0"), 11);
-  EXPECT_EQ(machine.key_prompts, 1);
+  EXPECT_EQ(machine.discards, 1);
   EXPECT_EQ(machine.ScreenRow(1), "");
   EXPECT_TRUE(std::regex_match(
       machine.ScreenRow(2),
@@ -303,7 +306,7 @@ TEST(Evaluation, InteractiveStopAsksForAKey) {
   EXPECT_EQ(machine.cursor.row, 5);
   EXPECT_EQ(machine.cursor.column, 1);
   EXPECT_EQ(machine.output, "");
-  EXPECT_TRUE(machine.ListDirectory().empty());
+  EXPECT_TRUE(machine.FileNames().empty());
 }
 
 // Redirected output alone is enough for no key prompt.
@@ -313,7 +316,7 @@ TEST(Evaluation, NoKeyPromptWhenOneSideIsRedirected) {
     machine.input_is_console = input_console;
     machine.output_is_console = !input_console;
     EXPECT_EQ(RunCommand(machine, "7\\0"), 11);
-    EXPECT_EQ(machine.key_prompts, 0);
+    EXPECT_EQ(machine.discards, 0);
   }
 }
 

@@ -7,5 +7,5 @@ extern char** environ;  // the process environment, as POSIX defines it
 
 int main(int argc, char** argv) {
   zambrik::PosixHost host(argc, argv, environ);
-  return zambrik::RunProgram(host);
+  zambrik::RunProgram(host);
 }

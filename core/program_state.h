@@ -6,16 +6,10 @@
 #include <array>
 #include <cstdint>
 
+#include "console/result_output.h"
 #include "services/text.h"
 
 namespace zambrik {
-
-/// How much EmitResult shows around the result line.
-enum class RunMode : std::int16_t {
-  kQuiet = 0,        // nothing shown, the LogFile still written
-  kCommandTail = 1,  // the command came from the command tail
-  kTyped = 2,        // the command was typed at the prompt
-};
 
 /// The operator words at indexes 0 to 20, filled once at start.
 struct OperatorTable {

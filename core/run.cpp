@@ -6,7 +6,6 @@
 #include "core/operator_table.h"
 #include "core/parser.h"
 #include "errors/stop_run.h"
-#include "platform/cp437.h"
 
 namespace zambrik {
 namespace {
@@ -16,12 +15,7 @@ constexpr std::string_view kPrompt = "Type calc>";
 }  // namespace
 
 Text ReadCommandTail(const Host& host) {
-  std::string joined;
-  for (std::size_t i = 0; i < host.ArgumentCount(); ++i) {
-    if (i > 0) joined += ' ';
-    joined += host.Argument(i);
-  }
-  const Text tail = DecodeUtf8(joined);
+  const Text tail = host.CommandTail();
   const std::size_t first = tail.find_first_not_of(' ');
   if (first == Text::npos) return Text();
   const std::size_t end =
@@ -29,31 +23,31 @@ Text ReadCommandTail(const Host& host) {
   return UpperCase(std::string_view(tail).substr(first, end - first));
 }
 
-void RunCalculation(Runtime& runtime, ProgramState& state) {
-  Text command_text = ReadCommandTail(runtime.host());
+void RunCalculation(RunServices& services, ProgramState& state) {
+  Text command_text = ReadCommandTail(services.host());
   if (command_text.empty()) {
-    runtime.console().PrintText(kPrompt);
-    command_text = ReadInputLine(runtime.console());
+    services.console().PrintText(kPrompt);
+    command_text = ReadInputLine(services.console());
     if (command_text.empty()) {
       state.run_mode = RunMode::kQuiet;
       Text empty;
-      EmitResult(runtime, state, empty);
+      EmitResult(services, state.run_mode, empty);
     }
     state.run_mode = RunMode::kTyped;
   }
   ParseCommand(command_text, state.operator_table, state.command);
-  Text result_line = EvaluateCommand(runtime, state, command_text);
-  EmitResult(runtime, state, result_line);
+  Text result_line = EvaluateCommand(services, state, command_text);
+  EmitResult(services, state.run_mode, result_line);
 }
 
-int RunProgram(Host& host) {
-  ReportingStopHandler stop_handler(host);
+void RunProgram(Host& host) {
+  RunServices services(host);
+  ReportingStopHandler stop_handler(services);
   ScopedStopHandler installed(&stop_handler);
-  Runtime runtime(host);
   ProgramState state;
   state.run_mode = RunMode::kCommandTail;
   BuildOperatorTable(state.operator_table);
-  RunCalculation(runtime, state);
+  RunCalculation(services, state);
 }
 
 }  // namespace zambrik

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/run_testing.h"
+#include "services/timer.h"
 
 namespace zambrik {
 namespace {
@@ -46,57 +47,48 @@ bool EndsWithReport(const std::string& output, const std::string& prefix,
 
 TEST(ReadCommandTail, Rules) {
   const struct {
-    std::vector<std::string> arguments;
+    std::string given;  // by the host
     Text tail;
   } kCases[] = {
-      {{"3+4"}, "3+4"},
+      {"3+4", "3+4"},
       // Leading blanks go; trailing ones stay for the parser to drop.
-      {{"   3+4"}, "3+4"},
-      {{"3+4   "}, "3+4   "},
-      {{" 3 + 4 "}, "3 + 4 "},
+      {"   3+4", "3+4"},
+      {"3+4   ", "3+4   "},
+      {" 3 + 4 ", "3 + 4 "},
       // Upper case, whatever the case typed.
-      {{"sqr 16"}, "SQR 16"},
-      {{"&h2dec ff"}, "&H2DEC FF"},
-      // Arguments are joined by single blanks.
-      {{"sqr", "16"}, "SQR 16"},
-      {{"", "3+4"}, "3+4"},
-      {{"3+4", ""}, "3+4 "},
-      {{"a", "", "b"}, "A  B"},
+      {"sqr 16", "SQR 16"},
+      {"&h2dec ff", "&H2DEC FF"},
+      {"a  b", "A  B"},
       // Blanks only, or nothing, is the empty tail.
-      {{}, ""},
-      {{""}, ""},
-      {{"   "}, ""},
-      {{" ", " "}, ""},
+      {"", ""},
+      {"   ", ""},
       // Only the blank is skipped: a tab stays.
-      {{"\t"}, "\t"},
-      {{" \t3"}, "\t3"},
+      {"\t", "\t"},
+      {" \t3", "\t3"},
       // Copying stops at the first CR or NUL.
-      {{"3+4\r5"}, "3+4"},
-      {{std::string("3+4\0"
-                    "5",
-                    5)},
+      {"3+4\r5", "3+4"},
+      {std::string("3+4\0"
+                   "5",
+                   5),
        "3+4"},
-      {{std::string("1\0"
-                    "2\r3",
-                    5)},
+      {std::string("1\0"
+                   "2\r3",
+                   5),
        "1"},
-      {{"  \r3+4"}, ""},
-      {{"3+4", "\r", "5"}, "3+4 "},
-      // UTF-8 is decoded to code page 437; upper-casing leaves those bytes.
-      {{"ä"}, "\x84"},
-      {{"äbc"},
+      {"  \r3+4", ""},
+      {"3+4 \r 5", "3+4 "},
+      // Upper-casing leaves the code page's other letters as they are.
+      {"\x84", "\x84"},
+      {"\x84"
+       "bc",
        "\x84"
        "BC"},
-      {{"ß"}, "\xE1"},
-      {{"Ä"}, "\x8E"},
-      // A character the code page lacks is "?"; a broken byte passes.
-      {{"€"}, "?"},
-      {{"\xFF"}, "\xFF"},
+      {"\xE1\x8E?", "\xE1\x8E?"},
   };
   for (const auto& c : kCases) {
-    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    SCOPED_TRACE(testing::PrintToString(c.given));
     SimulatedMachine machine;
-    machine.arguments = c.arguments;
+    machine.command_tail = c.given;
     EXPECT_EQ(ReadCommandTail(machine), c.tail);
   }
 }
@@ -105,7 +97,7 @@ TEST(ReadCommandTail, Rules) {
 
 TEST(RunFlow, CommandTailRun) {
   SimulatedMachine machine;
-  machine.arguments = {"3+4"};
+  machine.command_tail = "3+4";
   machine.environment = {"HOME=/", "CMDLINE=zambrik 3+4"};
   machine.WriteFile("zambrik.txt", std::string(1000, 'o'));
   EXPECT_EQ(RunOn(machine), 0);
@@ -113,15 +105,15 @@ TEST(RunFlow, CommandTailRun) {
             std::string(kBanner) + "Cmdline=zambrik 3+4\r\n3 + 4 = 7\r\n");
   EXPECT_EQ(machine.ReadFile("zambrik.txt"), "3 + 4 = 7\r\n");
   ASSERT_EQ(machine.waits.size(), 1U);
-  EXPECT_EQ(machine.waits[0].asked, 91);
-  EXPECT_EQ(machine.waits[0].lasted, 91);
+  EXPECT_EQ(machine.waits[0].asked, TickDuration(91));
+  EXPECT_EQ(machine.waits[0].lasted, TickDuration(91));
   EXPECT_EQ(machine.exit_status, 0);
 }
 
 // A tab is not an empty tail: no prompt, no word, an empty line in mode 1.
 TEST(RunFlow, TabTailGivesAnEmptyLine) {
   SimulatedMachine machine;
-  machine.arguments = {"\t"};
+  machine.command_tail = "\t";
   machine.environment = {"CMDLINE=zambrik"};
   EXPECT_EQ(RunOn(machine), 0);
   EXPECT_EQ(machine.output, std::string(kBanner) + "Cmdline=zambrik\r\n\r\n");
@@ -132,8 +124,8 @@ TEST(RunFlow, TabTailGivesAnEmptyLine) {
 // The prompt ------------------------------------------------------------------
 
 struct PromptCase {
-  std::vector<std::string> arguments;  // blanks only, or none
-  std::string input;                   // redirected standard input
+  std::string tail;   // blanks only, or none
+  std::string input;  // redirected standard input
   std::string output;
   std::string log;  // LogFile content
 };
@@ -171,14 +163,14 @@ TEST(RunFlow, TypedCommand) {
   for (const PromptCase& c : kCases) {
     SCOPED_TRACE(testing::PrintToString(c.input));
     SimulatedMachine machine;
-    machine.arguments = c.arguments;
+    machine.command_tail = c.tail;
     machine.environment = {"CMDLINE=zambrik"};
     machine.input = c.input;
     EXPECT_EQ(RunOn(machine), 0);
     EXPECT_EQ(machine.output, c.output);
     EXPECT_EQ(machine.ReadFile("zambrik.txt"), c.log);
     ASSERT_EQ(machine.waits.size(), 1U);
-    EXPECT_EQ(machine.waits[0].asked, 91);
+    EXPECT_EQ(machine.waits[0].asked, TickDuration(91));
   }
 }
 
@@ -199,7 +191,7 @@ TEST(RunFlow, EmptyTypedLineEndsQuietly) {
   for (const PromptCase& c : kCases) {
     SCOPED_TRACE(testing::PrintToString(c.input));
     SimulatedMachine machine;
-    machine.arguments = c.arguments;
+    machine.command_tail = c.tail;
     machine.environment = {"CMDLINE=zambrik 3+4"};
     machine.input = c.input;
     machine.WriteFile("zambrik.txt", "old\r\n");
@@ -223,7 +215,7 @@ TEST(RunFlow, InputRunningOutEndsTheRun) {
     EXPECT_EQ(machine.output.substr(0, 10), kPrompt);
     EXPECT_EQ(machine.output.find("ZAMBRIK"), std::string::npos);
     EXPECT_EQ(machine.ReadFile("zambrik.txt"), "old\r\n");
-    EXPECT_EQ(machine.ListDirectory(), std::vector<std::string>{"zambrik.txt"});
+    EXPECT_EQ(machine.FileNames(), std::vector<std::string>{"zambrik.txt"});
     EXPECT_TRUE(machine.waits.empty());
   }
   SimulatedMachine machine;
@@ -231,14 +223,14 @@ TEST(RunFlow, InputRunningOutEndsTheRun) {
   machine.input = "3+4";
   EXPECT_EQ(RunOn(machine), 0);
   EXPECT_EQ(machine.output, std::string(kPrompt) + "3+4");
-  EXPECT_TRUE(machine.ListDirectory().empty());
+  EXPECT_TRUE(machine.FileNames().empty());
 }
 
 // The operator list -----------------------------------------------------------
 
 TEST(RunFlow, OperatorListThenQuietEnd) {
   const struct {
-    std::vector<std::string> arguments;
+    std::string tail;
     std::string input;
     std::string before;  // what comes before the list
   } kCases[] = {
@@ -249,9 +241,9 @@ TEST(RunFlow, OperatorListThenQuietEnd) {
       {{}, "a?b\r", std::string(kPrompt) + "A?B\r\n"},
   };
   for (const auto& c : kCases) {
-    SCOPED_TRACE(testing::PrintToString(c.arguments) + c.input);
+    SCOPED_TRACE(testing::PrintToString(c.tail) + c.input);
     SimulatedMachine machine;
-    machine.arguments = c.arguments;
+    machine.command_tail = c.tail;
     machine.input = c.input;
     machine.environment = {"CMDLINE=zambrik ?"};
     machine.WriteFile("zambrik.txt", "old\r\n");
@@ -259,8 +251,8 @@ TEST(RunFlow, OperatorListThenQuietEnd) {
     EXPECT_EQ(machine.output, c.before + OperatorListOutput());
     EXPECT_EQ(machine.ReadFile("zambrik.txt"), "\r\n");
     ASSERT_EQ(machine.waits.size(), 1U);
-    EXPECT_EQ(machine.waits[0].asked, 182);
-    EXPECT_EQ(machine.waits[0].lasted, 182);
+    EXPECT_EQ(machine.waits[0].asked, TickDuration(182));
+    EXPECT_EQ(machine.waits[0].lasted, TickDuration(182));
   }
 }
 
@@ -269,9 +261,9 @@ TEST(RunFlow, OperatorListThenQuietEnd) {
 // Without an entry containing "CMDLINE" every run stops with error 5 where
 // EmitResult begins: nothing of it is shown, waited or written.
 TEST(RunFlow, NoCmdlineEntryStopsEveryRunWithError5) {
-  const char* const kMessage = "Unzulässiger Funktionsaufruf";
+  const char* const kMessage = "Unzul\x84ssiger Funktionsaufruf";
   const struct {
-    std::vector<std::string> arguments;
+    std::string tail;
     std::string input;
     std::string before;  // what the run shows before the report
     std::size_t waits;
@@ -297,9 +289,9 @@ TEST(RunFlow, NoCmdlineEntryStopsEveryRunWithError5) {
   for (const auto& environment : kEnvironments) {
     for (const auto& c : kCases) {
       SCOPED_TRACE(testing::PrintToString(environment) +
-                   testing::PrintToString(c.arguments) + c.input);
+                   testing::PrintToString(c.tail) + c.input);
       SimulatedMachine machine;
-      machine.arguments = c.arguments;
+      machine.command_tail = c.tail;
       machine.input = c.input;
       machine.environment = environment;
       machine.WriteFile("zambrik.txt", "old\r\n");
@@ -307,8 +299,7 @@ TEST(RunFlow, NoCmdlineEntryStopsEveryRunWithError5) {
       EXPECT_TRUE(EndsWithReport(machine.output, c.before, kMessage))
           << machine.output;
       EXPECT_EQ(machine.ReadFile("zambrik.txt"), "old\r\n");
-      EXPECT_EQ(machine.ListDirectory(),
-                std::vector<std::string>{"zambrik.txt"});
+      EXPECT_EQ(machine.FileNames(), std::vector<std::string>{"zambrik.txt"});
       EXPECT_EQ(machine.waits.size(), c.waits);
     }
   }
@@ -318,7 +309,7 @@ TEST(RunFlow, NoCmdlineEntryStopsEveryRunWithError5) {
 TEST(RunFlow, RunsAreIndependent) {
   for (int round = 0; round < 2; ++round) {
     SimulatedMachine machine;
-    machine.arguments = {"1+1"};
+    machine.command_tail = "1+1";
     machine.environment = {"CMDLINE=zambrik"};
     EXPECT_EQ(RunOn(machine), 0);
     EXPECT_EQ(machine.output,
@@ -335,8 +326,8 @@ TEST(RunFlow, TypedAtTheConsole) {
   machine.input_is_console = true;
   machine.output_is_console = true;
   machine.environment = {"CMDLINE=zambrik"};
-  for (const char* key : {"3", "+", "4", "\r"})
-    machine.keys.push_back({0, key});
+  for (const char key : {'3', '+', '4', '\r'})
+    machine.keys.push_back({0, CharacterKey(key)});
   EXPECT_EQ(RunOn(machine), 0);
   EXPECT_EQ(machine.ScreenRow(1), "Type calc>3+4");
   EXPECT_EQ(machine.ScreenRow(2), "ZAMBRIK  Output also in zambrik.txt");
@@ -346,7 +337,7 @@ TEST(RunFlow, TypedAtTheConsole) {
   EXPECT_EQ(machine.ReadFile("zambrik.txt"), "3 + 4 = 7\r\n");
   // The keys were typed before the wait began: they do not end it.
   ASSERT_EQ(machine.waits.size(), 1U);
-  EXPECT_EQ(machine.waits[0].lasted, 91);
+  EXPECT_EQ(machine.waits[0].lasted, TickDuration(91));
 }
 
 // Escape at the console: its glyph stays, nothing more is shown.
@@ -355,7 +346,8 @@ TEST(RunFlow, EscapeAtTheConsole) {
   machine.input_is_console = true;
   machine.output_is_console = true;
   machine.environment = {"CMDLINE=zambrik"};
-  machine.keys = {{0, "1"}, {3, "\x1B"}};
+  machine.keys = {{0, CharacterKey('1')},
+                  {TickDuration(3), CharacterKey('\x1B')}};
   EXPECT_EQ(RunOn(machine), 0);
   EXPECT_EQ(machine.ScreenRow(1), "Type calc>1\x1B");
   EXPECT_EQ(machine.ScreenRow(2), "");

@@ -3,7 +3,6 @@
 #include <cfenv>
 
 #include "errors/report.h"
-#include "platform/cp437.h"
 
 namespace zambrik {
 
@@ -12,19 +11,18 @@ void ReportingStopHandler::Stop(ErrorCode code, FailurePosition position) {
   std::feclearexcept(FE_ALL_EXCEPT);
   std::fesetround(FE_TONEAREST);
 
-  host_.WriteReport(EncodeUtf8(ReportText(code, position)));
-  if (StopAsksForKey(code) && host_.InputIsConsole() &&
-      host_.OutputIsConsole()) {
-    host_.WriteReport(EncodeUtf8(KeyPromptText()));
-    host_.AwaitKeyPress();
-    host_.WriteReport("\r\n");
+  services_.WriteReport(ReportText(code, position));
+  if (StopAsksForKey(code) && services_.ConsoleIsInteractive()) {
+    services_.WriteReport(KeyPromptText());
+    services_.AwaitKeyPress();
+    services_.WriteReport("\r\n");
   }
-  host_.Exit(StopExitStatus(code));
+  services_.EndRun(StopExitStatus(code));
 }
 
-void BaseLibraryStop(Host& host, std::uint8_t n) {
-  host.WriteReport(EncodeUtf8(BaseLayerReportText(n)));
-  host.Exit(255);
+void BaseLibraryStop(StopServices& services, std::uint8_t n) {
+  services.WriteReport(BaseLayerReportText(n));
+  services.EndRun(255);
 }
 
 }  // namespace zambrik

@@ -9,8 +9,6 @@
 #include "errors/error_code.h"
 #include "errors/error_stop.h"
 #include "errors/stop_testing.h"
-#include "platform/simulated_machine.h"
-#include "services/console.h"
 
 // The start of the program image, placed by the linker.
 extern "C" const char __executable_start;
@@ -19,83 +17,94 @@ namespace zambrik {
 namespace {
 
 const std::string kOverflowReport =
-    "\r\nÜberlauf in Zeile 450 von Modul ZAMBRIK  an Adresse 001F:052A\r\n";
-const std::string kPromptAfterKey =
-    "\r\nBeliebige Taste zum Fortsetzen drücken\r\n";
+    "\r\n\x9A"
+    "berlauf in Zeile 450 von Modul ZAMBRIK  an Adresse 001F:052A\r\n";
+/// The key prompt, the key awaited (written "[key]"), the line end.
+const std::string kPromptAndKey =
+    "\r\nBeliebige Taste zum Fortsetzen dr\x81"
+    "cken[key]\r\n";
 
-/// Stops a run on `machine` the way a failing operation does; gives the exit
-/// status, or -1 when the stop came back.
-int StopOn(SimulatedMachine& machine, ErrorCode code,
+/// Thrown where the stop ends the process.
+struct Ended {
+  int status;
+};
+
+/// The services a stop ends through, recorded: the bytes written in order,
+/// "[key]" where a key was awaited.
+class RecordingStopServices final : public StopServices {
+ public:
+  bool interactive = false;
+  std::string written;
+  int key_waits = 0;
+
+  void WriteReport(std::string_view bytes) override { written += bytes; }
+  bool ConsoleIsInteractive() const override { return interactive; }
+  void AwaitKeyPress() override {
+    ++key_waits;
+    written += "[key]";
+  }
+
+ protected:
+  void EndProcess(int status) override { throw Ended{status}; }
+};
+
+/// Stops a run through `services` the way a failing operation does; gives
+/// the exit status, or -1 when the stop came back.
+int StopOn(RecordingStopServices& services, ErrorCode code,
            FailurePosition position = {0x1F, 0x52A}) {
-  ReportingStopHandler handler(machine);
+  ReportingStopHandler handler(services);
   ScopedStopHandler scope(&handler);
   try {
     ErrorStopAt(code, position);
-  } catch (const ProgramExit& exit) {
-    return exit.status;
+  } catch (const Ended& ended) {
+    return ended.status;
   }
   return -1;
 }
 
 TEST(ReportingStopHandlerTest, RedirectedRunGetsTheReportAndNoPrompt) {
-  // Either handle redirected is enough to skip the prompt: a key could not
-  // be read from a file, and a prompt in a file would only be noise.
-  const struct {
-    bool input_is_console;
-    bool output_is_console;
-  } cases[] = {{false, false}, {true, false}, {false, true}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message()
-                 << "input console " << c.input_is_console
-                 << ", output console " << c.output_is_console);
-    SimulatedMachine machine;
-    machine.input_is_console = c.input_is_console;
-    machine.output_is_console = c.output_is_console;
-    machine.keys = {{5, "x"}};
-    EXPECT_EQ(StopOn(machine, ErrorCode::kOverflow), 6);
-    EXPECT_EQ(machine.output, kOverflowReport);
-    EXPECT_EQ(machine.key_prompts, 0);
-    EXPECT_EQ(machine.exit_status, 6);
-  }
+  RecordingStopServices services;
+  EXPECT_EQ(StopOn(services, ErrorCode::kOverflow), 6);
+  EXPECT_EQ(services.written, kOverflowReport);
+  EXPECT_EQ(services.key_waits, 0);
 }
 
 TEST(ReportingStopHandlerTest, InteractiveRunWaitsForAKey) {
-  SimulatedMachine machine;
-  machine.input_is_console = machine.output_is_console = true;
-  machine.keys = {{40, "x"}};
-  EXPECT_EQ(StopOn(machine, ErrorCode::kOverflow), 6);
-  EXPECT_EQ(machine.output, kOverflowReport + kPromptAfterKey);
-  EXPECT_EQ(machine.key_prompts, 1);
-  EXPECT_EQ(machine.ticks, 40);
+  RecordingStopServices services;
+  services.interactive = true;
+  EXPECT_EQ(StopOn(services, ErrorCode::kOverflow), 6);
+  EXPECT_EQ(services.written, kOverflowReport + kPromptAndKey);
+  EXPECT_EQ(services.key_waits, 1);
 }
 
 TEST(ReportingStopHandlerTest, StartUpFailureHasNoLocationAndNoPrompt) {
-  SimulatedMachine machine;
-  machine.input_is_console = machine.output_is_console = true;
-  EXPECT_EQ(StopOn(machine, ErrorCode::kDosVersionTooOld), 255);
-  EXPECT_EQ(machine.output,
-            "\r\nDOS 2.10 oder höhere Version erforderlich\r\n");
-  EXPECT_EQ(machine.key_prompts, 0);
+  RecordingStopServices services;
+  services.interactive = true;
+  EXPECT_EQ(StopOn(services, ErrorCode::kDosVersionTooOld), 255);
+  EXPECT_EQ(services.written,
+            "\r\nDOS 2.10 oder h\x94here Version erforderlich\r\n");
+  EXPECT_EQ(services.key_waits, 0);
 }
 
 TEST(ReportingStopHandlerTest, ClassCodeAsksForAKeyAndEndsWith255) {
-  SimulatedMachine machine;
-  machine.input_is_console = machine.output_is_console = true;
-  EXPECT_EQ(StopOn(machine, ErrorCode::kOutOfStackSpace, {0, 0x10}), 255);
-  EXPECT_EQ(machine.output,
-            "\r\nAußerhalb des Stapelbereichs in Zeile 450 von Modul ZAMBRIK  "
+  RecordingStopServices services;
+  services.interactive = true;
+  EXPECT_EQ(StopOn(services, ErrorCode::kOutOfStackSpace, {0, 0x10}), 255);
+  EXPECT_EQ(services.written,
+            "\r\nAu\xE1"
+            "erhalb des Stapelbereichs in Zeile 450 von Modul ZAMBRIK  "
             "an Adresse 0000:0010\r\n" +
-                kPromptAfterKey);
-  EXPECT_EQ(machine.key_prompts, 1);
+                kPromptAndKey);
+  EXPECT_EQ(services.key_waits, 1);
 }
 
 TEST(ReportingStopHandlerTest, ResetsTheFloatingPointState) {
   // A stop often comes straight from a failed operation: its flags and a
   // changed rounding must not carry over into whatever runs at the end.
-  SimulatedMachine machine;
+  RecordingStopServices services;
   std::feraiseexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_INEXACT);
   std::fesetround(FE_UPWARD);
-  StopOn(machine, ErrorCode::kDivisionByZero);
+  StopOn(services, ErrorCode::kDivisionByZero);
   const int flags = std::fetestexcept(FE_ALL_EXCEPT);
   const int rounding = std::fegetround();
   std::feclearexcept(FE_ALL_EXCEPT);
@@ -105,18 +114,18 @@ TEST(ReportingStopHandlerTest, ResetsTheFloatingPointState) {
 }
 
 TEST(BaseLibraryStopTest, ReportWithoutPositionOrPrompt) {
-  SimulatedMachine machine;
-  machine.input_is_console = machine.output_is_console = true;
+  RecordingStopServices services;
+  services.interactive = true;
   int status = -1;
   try {
-    BaseLibraryStop(machine, 0x02);
-  } catch (const ProgramExit& exit) {
-    status = exit.status;
+    BaseLibraryStop(services, 0x02);
+  } catch (const Ended& ended) {
+    status = ended.status;
   }
   EXPECT_EQ(status, 255);
-  EXPECT_EQ(machine.output,
+  EXPECT_EQ(services.written,
             "\r\nLaufzeitfehler R6002\r\n- Gleitkomma nicht geladen\r\n");
-  EXPECT_EQ(machine.key_prompts, 0);
+  EXPECT_EQ(services.key_waits, 0);
 }
 
 // --- The failure position -------------------------------------------------
@@ -134,16 +143,20 @@ FailurePosition StopPositionOf(Action&& action) {
   return {};
 }
 
-// Each of these holds one call of a failing service; kept out of line so the
-// call sits at one place in the program however often it runs.
-[[gnu::noinline, gnu::noclone]] FailurePosition StopAtFirstSite(
-    Console& console) {
-  return StopPositionOf([&] { console.SetCursor(0, 1); });
+/// A service that fails whenever it is called, as a failing service does:
+/// its own call of the stop names the place it was called from.
+[[gnu::noinline, gnu::noclone]] void FailingService(ErrorCode code) {
+  ErrorStop(code);
 }
 
-[[gnu::noinline, gnu::noclone]] FailurePosition StopAtSecondSite(
-    Console& console) {
-  return StopPositionOf([&] { console.SetCursor(1, 0); });
+// Each of these holds one call of the failing service; kept out of line so
+// the call sits at one place in the program however often it runs.
+[[gnu::noinline, gnu::noclone]] FailurePosition StopAtFirstSite() {
+  return StopPositionOf([] { FailingService(ErrorCode::kOverflow); });
+}
+
+[[gnu::noinline, gnu::noclone]] FailurePosition StopAtSecondSite() {
+  return StopPositionOf([] { FailingService(ErrorCode::kDivisionByZero); });
 }
 
 std::uint32_t Flat(FailurePosition position) {
@@ -151,11 +164,9 @@ std::uint32_t Flat(FailurePosition position) {
 }
 
 TEST(FailurePositionTest, NamesTheCallSite) {
-  SimulatedMachine machine;
-  Console console(machine);
-  const FailurePosition first = StopAtFirstSite(console);
-  const FailurePosition again = StopAtFirstSite(console);
-  const FailurePosition second = StopAtSecondSite(console);
+  const FailurePosition first = StopAtFirstSite();
+  const FailurePosition again = StopAtFirstSite();
+  const FailurePosition second = StopAtSecondSite();
   EXPECT_EQ(Flat(first), Flat(again));
   EXPECT_NE(Flat(first), Flat(second));
   // Distances within the program image, not raw addresses.

@@ -70,8 +70,6 @@ char ByteOfCharacter(char32_t character) {
   return static_cast<char>(found->byte);
 }
 
-bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
 }  // namespace
 
 char32_t Cp437Character(unsigned char byte) {
@@ -86,22 +84,32 @@ char32_t Cp437Glyph(unsigned char byte) {
 
 char Cp437Byte(char32_t character) { return ByteOfCharacter(character); }
 
-void AppendUtf8(std::string& out, char32_t c) {
+std::size_t PutUtf8(char32_t c, char* out) {
   if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+    out[0] = static_cast<char>(c);
+    return 1;
   }
+  if (c < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (c >> 6));
+    out[1] = static_cast<char>(0x80 | (c & 0x3F));
+    return 2;
+  }
+  if (c < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (c >> 12));
+    out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (c & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (c >> 18));
+  out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (c & 0x3F));
+  return 4;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  char bytes[kLongestUtf8];
+  out.append(bytes, PutUtf8(c, bytes));
 }
 
 std::size_t Utf8SequenceLength(unsigned char lead) {
@@ -111,50 +119,48 @@ std::size_t Utf8SequenceLength(unsigned char lead) {
   return 1;
 }
 
+Utf8Character FirstUtf8Character(std::string_view bytes, bool more_may_come) {
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  const Utf8Character as_is{1, static_cast<char>(lead)};
+  const std::size_t length = Utf8SequenceLength(lead);
+  if (length == 1) return as_is;  // ASCII, or a byte that begins nothing
+  const std::size_t present = std::min(length, bytes.size());
+  char32_t c = lead & (0x7F >> length);
+  for (std::size_t k = 1; k < present; ++k) {
+    const auto next = static_cast<unsigned char>(bytes[k]);
+    if (!IsUtf8Continuation(next)) return as_is;
+    c = (c << 6) | (next & 0x3F);
+  }
+  if (present < length) return more_may_come ? Utf8Character{} : as_is;
+  // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+  const bool overlong =
+      (length == 3 && c < 0x800) || (length == 4 && c < 0x10000);
+  if (overlong || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return as_is;
+  return Utf8Character{length, ByteOfCharacter(c)};
+}
+
+void AppendDecodedUtf8(std::string& out, std::string_view utf8) {
+  while (!utf8.empty()) {
+    const Utf8Character character = FirstUtf8Character(utf8, false);
+    out += character.byte;
+    utf8.remove_prefix(character.length);
+  }
+}
+
 std::string DecodeUtf8(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
-  std::size_t i = 0;
-  while (i < utf8.size()) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    const std::size_t length = Utf8SequenceLength(lead);
-    if (length == 1 || i + length > utf8.size()) {
-      out += static_cast<char>(lead);  // ASCII, or not UTF-8: as it is
-      ++i;
-      continue;
-    }
-    char32_t c = lead & (0x7F >> length);
-    bool valid = true;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(utf8[i + k]);
-      valid = valid && IsContinuation(next);
-      c = (c << 6) | (next & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-    const bool overlong =
-        (length == 3 && c < 0x800) || (length == 4 && c < 0x10000);
-    if (!valid || overlong || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
-      out += static_cast<char>(lead);
-      ++i;
-      continue;
-    }
-    out += ByteOfCharacter(c);
-    i += length;
-  }
+  AppendDecodedUtf8(out, utf8);
   return out;
 }
 
 std::string EncodeUtf8(std::string_view cp437) {
   std::string out;
   out.reserve(cp437.size() + cp437.size() / 4);
-  for (const char byte : cp437) {
-    const auto b = static_cast<unsigned char>(byte);
-    if (b < 0x80) {
-      out += byte;
-    } else {
-      AppendUtf8(out, kUpperHalf[b - 0x80]);
-    }
-  }
+  EncodeUtf8Pieces(cp437, [&out](std::string_view piece) {
+    out += piece;
+    return true;
+  });
   return out;
 }
 

@@ -1,123 +1,192 @@
 #pragma once
 
 // The narrow interface below the program's services: everything the program
-// takes from or gives to the machine it runs on. One implementation drives a
-// real POSIX terminal and file system; the simulated machine serves tests.
-// Texts crossing it are UTF-8 on the host side.
+// takes from or gives to the machine it runs on. A host carries bytes, cells,
+// time and keys; every rule of the program lies above it, in services/ (the
+// fit rule, the print zones, the key poll's filter, the timed waits' ticks,
+// the key prompt, the error report's teletype path, the file numbers and the
+// DOS name checks).
+//
+// Implementations: PosixHost (a POSIX terminal and file system) and the
+// SimulatedMachine (tests); a second real host is written to this interface
+// alone.
+//
+// Text. Every text crossing the interface is code page 437 bytes, as the
+// program holds it inside. Each host converts at its own boundary: the POSIX
+// host decodes UTF-8 coming in (arguments, environment, keys, redirected
+// input) and encodes it going out (screen, redirected output, files, file
+// names).
+//
+// Screen. With standard output the console, the program calls StartScreen
+// once and then hands every change to DrawScreen: cells (code page 437
+// glyphs, every byte a picture, none a control), scrolls of the text window
+// (rows 1 to Rows - 1) or of the whole screen, clears of the window, the
+// bell, and where the cursor stands. The host keeps no rules of its own: it
+// carries the changes out in order. A whole-screen scroll comes only from the
+// error report, which is written the way DOS wrote characters; a host whose
+// terminal scrolls by regions (POSIX) gives the window's region back before
+// it.
+//
+// Keys and time. ReadKey takes a key without waiting, as the PC's keyboard
+// service gives it (PcKey): a character code, or 0 and the scan code of an
+// extended key. The host gives every key it can see; which extended keys the
+// program keeps is the key poll's rule, above. The waits are primitives on
+// the host's monotonic clock (Now, in nanoseconds); how many ticks a wait
+// lasts and what ends it is decided above.
+//
+// Files. A LogFile is written as new content that takes the old content's
+// place whole only at CommitOutputFile; nothing written before that touches
+// the old file. Failures come back as the program's own error numbers
+// (FileError); each host maps its system's errors to them in one table.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/pc_key.h"
 #include "platform/screen_change.h"
 
 namespace zambrik {
 
-/// Which step of putting out the LogFile a file failure happened in; the
-/// error number depends on it.
-enum class FileStep {
-  kOpen,    // opening an existing file for writing
-  kCreate,  // creating a file that did not exist
-  kWrite,   // writing the bytes out and putting the file in place
+/// The failure of a file operation, as the program's error number (the same
+/// numbers as ErrorCode in errors/error_code.h, which the file service
+/// passes on unchanged).
+enum class FileError : std::uint8_t {
+  kNone = 0,
+  kFileNotFound = 53,         // the file is still missing once created
+  kDeviceIoError = 57,        // a device failed
+  kDiskFull = 61,             // no room while writing out, or a short write
+  kBadFileName = 64,          // a name the system cannot take
+  kTooManyFiles = 67,         // no handle or directory entry free; any other
+                              // failure to open or create
+  kPermissionDenied = 70,     // a sharing or lock violation
+  kDiskNotReady = 71,         // the drive holds no disk (Windows)
+  kPathFileAccessError = 75,  // access denied: a read-only file, a directory
+  kPathNotFound = 76,         // the directory does not exist
 };
 
-/// The outcome of a file operation: 0, or the errno value of the failure and
-/// the step it happened in. `short_write` marks a write that took fewer bytes
-/// than asked without an errno.
-struct FileStatus {
-  int error = 0;
-  FileStep step = FileStep::kOpen;
-  bool short_write = false;
-
-  bool ok() const { return error == 0 && !short_write; }
-};
-
-/// The screen of a run whose standard output is the terminal: its size,
-/// fixed for the run, and where the cursor stood at the start.
+/// The screen of a run whose standard output is the console: its size,
+/// fixed for the run, and where the cursor stood at the start (from 1).
 struct ScreenGeometry {
-  std::int16_t rows = 25;
-  std::int16_t width = 80;
-  ScreenPosition cursor{25, 1};
+  std::int16_t rows = kTextModeRows;
+  std::int16_t width = kTextModeWidth;
+  ScreenPosition cursor{kTextModeRows, 1};
 };
 
-/// An output file being written: its new content goes somewhere the old
-/// content is not touched until `CommitOutputFile` puts it in place.
+/// A point on the host's monotonic clock, in nanoseconds from an origin of
+/// the host's choosing.
+using MonotonicTime = std::int64_t;
+
+/// The deadline of a wait that has no time limit.
+constexpr MonotonicTime kNoDeadline = std::numeric_limits<MonotonicTime>::max();
+
+/// An output file being written, from BeginOutputFile until it is committed
+/// or abandoned.
 using OutputFileId = int;
 
 class Host {
  public:
   virtual ~Host() = default;
 
-  /// The program's arguments after its name, as given (UTF-8).
-  virtual std::size_t ArgumentCount() const = 0;
-  virtual std::string_view Argument(std::size_t index) const = 0;
+  // --- What the run is given ----------------------------------------------
 
-  /// The process environment, entries in stored order, from index 0 (UTF-8).
+  /// The command tail: the text of the command line after the program's
+  /// name, before the program's own rules for it (leading blanks, CR and
+  /// NUL, upper case), which lie above. POSIX: the arguments joined by
+  /// single blanks.
+  virtual std::string CommandTail() const = 0;
+
+  /// The process environment, entries in stored order from index 0, each
+  /// whole ("NAME=value") in code page 437.
   virtual std::size_t EnvironmentCount() const = 0;
-  virtual std::string_view EnvironmentAt(std::size_t index) const = 0;
+  virtual std::string EnvironmentAt(std::size_t index) const = 0;
 
-  /// Whether standard input / standard output is a terminal.
+  /// Whether standard input / standard output is the console, asked once at
+  /// the start.
   virtual bool InputIsConsole() const = 0;
   virtual bool OutputIsConsole() const = 0;
 
-  /// Takes over the terminal for the screen (standard output a terminal) and
-  /// tells its size and the cursor's position. Called once, at the start.
+  // --- The screen (standard output the console) ----------------------------
+
+  /// Takes over the console for the screen and tells its size and the
+  /// cursor's position. Called once, at the start, and only when standard
+  /// output is the console.
   virtual ScreenGeometry StartScreen() = 0;
 
-  /// Carries out the screen model's changes, then puts the cursor at
-  /// `cursor`.
+  /// Carries out `changes` in order, then shows the cursor at `cursor`.
   virtual void DrawScreen(const std::vector<ScreenChange>& changes,
                           ScreenPosition cursor) = 0;
 
-  /// One key from the keyboard, without waiting for one to come: its text in
-  /// code page 437 (one character, or the character 0 and a scan code), or
-  /// the empty text when no key is waiting.
-  virtual std::string ReadConsoleKey() = 0;
+  // --- Redirected standard input and output --------------------------------
 
-  /// Lets up to `milliseconds` pass, less when a key comes: for a key poll
-  /// that keeps finding nothing.
-  virtual void IdleForKey(int milliseconds) = 0;
-
-  /// Writes bytes to standard output as they are. Output to a closed pipe is
-  /// dropped and the run goes on.
+  /// Writes code page 437 bytes to standard output as they are, with no
+  /// line-end translation; the host encodes them at its boundary. Output to
+  /// a closed pipe is dropped and the run goes on.
   virtual void WriteOutput(std::string_view bytes) = 0;
 
-  /// Writes the error report's bytes the way DOS wrote characters, one after
-  /// another with no translation, past the screen's own bookkeeping.
-  virtual void WriteReport(std::string_view bytes) = 0;
-
-  /// The key prompt's wait: discards keys typed ahead, then waits for one
-  /// whole key, which is not echoed.
-  virtual void AwaitKeyPress() = 0;
-
-  /// The next byte of redirected standard input, or -1 when none is left.
+  /// The next character of redirected standard input as its code page 437
+  /// byte, or -1 when none is left. Takes no more of the stream than that
+  /// character (what a host reads ahead to find it, it keeps for the next
+  /// call), so the rest stays for whoever reads the stream next.
   virtual int ReadInputByte() = 0;
 
-  /// Waits `ticks` PC timer ticks (65536 / 1193182 s each), or without limit
-  /// when `ticks` is 0 or less, and ends early when a new key arrives at the
-  /// keyboard. The key stays unread.
-  virtual void WaitTicks(std::int64_t ticks) = 0;
+  // --- The keyboard and the clock ------------------------------------------
 
-  /// Opens `path` (UTF-8, "/" separated) for new content. Fails as opening or
-  /// creating that file would; the old content stays as it was.
-  virtual FileStatus BeginOutputFile(const std::string& path,
-                                     OutputFileId* id) = 0;
+  /// Takes one key if one is waiting; never waits. False when none is.
+  virtual bool ReadKey(PcKey* key) = 0;
 
-  /// Adds bytes to the new content of `id`.
-  virtual FileStatus WriteOutputFile(OutputFileId id,
-                                     std::string_view bytes) = 0;
+  /// Lets the processor rest while the key poll keeps finding nothing:
+  /// returns when a key can be read, or after a short while of the host's
+  /// choosing at the latest (a few milliseconds).
+  virtual void RestForKey() = 0;
 
-  /// Makes the new content of `id` the file's whole content and releases it.
-  virtual FileStatus CommitOutputFile(OutputFileId id) = 0;
+  /// Waits, without a time limit, until a key can be read; takes nothing.
+  /// False when no key can ever come (no keyboard, or it went away).
+  virtual bool WaitForKey() = 0;
 
-  /// Drops the new content of `id`, leaving the file as it was.
+  /// Waits until a key is pressed, beyond those already waiting when the
+  /// wait began, or until `deadline` (kNoDeadline: no limit). The key stays
+  /// unread, for whoever reads next.
+  virtual void WaitForKeyPress(MonotonicTime deadline) = 0;
+
+  /// Discards every key typed ahead: the keyboard's, and any the host has
+  /// read from it but not given yet.
+  virtual void DiscardKeys() = 0;
+
+  /// The monotonic clock.
+  virtual MonotonicTime Now() = 0;
+
+  // --- Files -----------------------------------------------------------------
+
+  /// Opens `name` for new content: a DOS path in code page 437, which the
+  /// services have already checked for the program's own name rules. Fails
+  /// as opening or creating that file would; the old content stays as it
+  /// was.
+  virtual FileError BeginOutputFile(std::string_view name,
+                                    OutputFileId* id) = 0;
+
+  /// Adds code page 437 bytes to the new content of `id`; the host encodes
+  /// them at its boundary.
+  virtual FileError WriteOutputFile(OutputFileId id,
+                                    std::string_view bytes) = 0;
+
+  /// Makes the new content of `id` the file's whole content and releases
+  /// `id`, whether or not that succeeds.
+  virtual FileError CommitOutputFile(OutputFileId id) = 0;
+
+  /// Drops the new content of `id`, leaving the file as it was, and releases
+  /// `id`.
   virtual void AbandonOutputFile(OutputFileId id) = 0;
 
+  // --- The end ---------------------------------------------------------------
+
   /// Ends the process with `status`: abandons unfinished output files, gives
-  /// back what the run took over, flushes output.
+  /// back what the run took over (the console's modes, the screen's scroll
+  /// region and cursor), flushes output.
   [[noreturn]] void Exit(int status) {
     EndProcess(status);
     std::abort();  // EndProcess does not come back

@@ -24,7 +24,12 @@ struct Case {
   std::string key;
 };
 
-std::string Ext(ScanCode code) { return ExtendedKeyText(code); }
+std::string Ext(ScanCode code) { return KeyText(ExtendedKey(code)); }
+
+// The key text of what was decoded: empty when it is no key.
+std::string KeyTextOf(const DecodedKey& decoded) {
+  return decoded.status == Status::kKey ? KeyText(decoded.key) : std::string();
+}
 
 // A case that gives a key, decided whether or not more bytes may come.
 Case K(std::string bytes, std::size_t consumed, std::string key) {
@@ -75,13 +80,13 @@ void ExpectCases(const std::vector<Case>& cases) {
     const DecodedKey got = DecodeKey(c.bytes, c.more_may_come);
     EXPECT_STREQ(StatusName(got.status), StatusName(c.status));
     EXPECT_EQ(got.consumed, c.consumed);
-    EXPECT_EQ(Readable(got.key), Readable(c.key));
+    EXPECT_EQ(Readable(KeyTextOf(got)), Readable(c.key));
     if (c.status != Status::kIncomplete && c.more_may_come) {
       // A result reached with more bytes to come is the settled one too.
       const DecodedKey settled = DecodeKey(c.bytes, kSettled);
       EXPECT_STREQ(StatusName(settled.status), StatusName(got.status));
       EXPECT_EQ(settled.consumed, got.consumed);
-      EXPECT_EQ(settled.key, got.key);
+      EXPECT_EQ(KeyTextOf(settled), KeyTextOf(got));
     }
   }
 }
@@ -405,7 +410,7 @@ TEST(KeyDecoderTest, AStreamDecodesKeyByKey) {
   while (!rest.empty()) {
     const DecodedKey decoded = DecodeKey(rest, kMore);
     ASSERT_NE(decoded.status, Status::kIncomplete) << Readable(rest);
-    if (decoded.status == Status::kKey) keys.push_back(decoded.key);
+    if (decoded.status == Status::kKey) keys.push_back(KeyText(decoded.key));
     rest.remove_prefix(decoded.consumed);
   }
   EXPECT_EQ(keys, expected);
@@ -435,18 +440,16 @@ TEST(KeyDecoderTest, FuzzedBytesKeepTheContract) {
       if (got.status == Status::kIncomplete) {
         EXPECT_TRUE(more);
         EXPECT_EQ(got.consumed, 0u);
-        EXPECT_TRUE(got.key.empty());
+        EXPECT_EQ(got.key, PcKey{});
         continue;
       }
       EXPECT_GE(got.consumed, 1u);
       if (got.status == Status::kDropped) {
-        EXPECT_TRUE(got.key.empty());
+        EXPECT_EQ(got.key, PcKey{});
+      } else if (got.key.character != 0) {
+        EXPECT_EQ(got.key.scan, 0);  // a character: no scan code known
       } else {
-        ASSERT_GE(got.key.size(), 1u);
-        ASSERT_LE(got.key.size(), 2u);
-        if (got.key.size() == 2) {
-          EXPECT_EQ(got.key[0], '\0');
-        }
+        EXPECT_NE(got.key.scan, 0);  // an extended key: its scan code
       }
       // The decision rests on the bytes looked at: while more may come,
       // neither settling nor bytes added behind change it.
@@ -455,7 +458,7 @@ TEST(KeyDecoderTest, FuzzedBytesKeepTheContract) {
              {DecodeKey(bytes, kSettled), DecodeKey(bytes + "x\x1B", kMore)}) {
           EXPECT_STREQ(StatusName(other.status), StatusName(got.status));
           EXPECT_EQ(other.consumed, got.consumed);
-          EXPECT_EQ(other.key, got.key);
+          EXPECT_EQ(KeyTextOf(other), KeyTextOf(got));
         }
       }
     }

@@ -9,6 +9,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/cp437.h"
+#include "platform/posix_write.h"
+
 namespace zambrik {
 namespace {
 
@@ -49,20 +52,18 @@ bool CopyPath(char (&to)[4096], const std::string& from) {
 }
 
 /// Writes all of `bytes` to `fd`, going on after short writes.
-FileStatus WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
+FileStatus WriteOut(int fd, std::string_view bytes) {
+  switch (WriteAll(fd, bytes)) {
+    case WriteOutcome::kDone:
+      break;
+    case WriteOutcome::kFailed:
       return Failure(FileStep::kWrite);
-    }
-    if (written == 0) {
+    case WriteOutcome::kNothingTaken: {
       FileStatus status;
       status.step = FileStep::kWrite;
       status.short_write = true;
       return status;
     }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
   }
   return FileStatus();
 }
@@ -73,7 +74,59 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
+/// The error numbers of the errno values a file operation meets: opening or
+/// creating, and writing out.
+struct ErrnoError {
+  int error;
+  FileError opening;
+  FileError writing;
+};
+
+constexpr ErrnoError kErrnoErrors[] = {
+    {ENOENT, FileError::kPathNotFound, FileError::kPathNotFound},
+    {ENOTDIR, FileError::kPathNotFound, FileError::kPathNotFound},
+    {EACCES, FileError::kPathFileAccessError, FileError::kPathFileAccessError},
+    {EPERM, FileError::kPathFileAccessError, FileError::kPathFileAccessError},
+    {EROFS, FileError::kPathFileAccessError, FileError::kPathFileAccessError},
+    {EISDIR, FileError::kPathFileAccessError, FileError::kPathFileAccessError},
+    {EBUSY, FileError::kPermissionDenied, FileError::kPermissionDenied},
+    {ETXTBSY, FileError::kPermissionDenied, FileError::kPermissionDenied},
+    {EMFILE, FileError::kTooManyFiles, FileError::kTooManyFiles},
+    {ENFILE, FileError::kTooManyFiles, FileError::kTooManyFiles},
+    // A full disk while creating is a full directory.
+    {ENOSPC, FileError::kTooManyFiles, FileError::kDiskFull},
+    {EDQUOT, FileError::kTooManyFiles, FileError::kDiskFull},
+    {ENAMETOOLONG, FileError::kBadFileName, FileError::kBadFileName},
+    {EIO, FileError::kDeviceIoError, FileError::kDeviceIoError},
+};
+
+/// Any other errno.
+constexpr ErrnoError kOtherErrno = {0, FileError::kTooManyFiles,
+                                    FileError::kPathFileAccessError};
+
 }  // namespace
+
+FileError FileErrorOf(const FileStatus& status) {
+  if (status.short_write) return FileError::kDiskFull;
+  if (status.error == 0) return FileError::kNone;
+  const bool writing = status.step == FileStep::kWrite;
+  for (const ErrnoError& row : kErrnoErrors) {
+    if (row.error == status.error) return writing ? row.writing : row.opening;
+  }
+  return writing ? kOtherErrno.writing : kOtherErrno.opening;
+}
+
+bool HasDrivePrefix(std::string_view name) {
+  return name.size() >= 2 && name[1] == ':';
+}
+
+std::string PathOfDosName(std::string_view name) {
+  std::string path = EncodeUtf8(name);
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  return path;
+}
 
 PosixFiles::PosixFiles(std::string root) : root_(std::move(root)) {
   for (Slot& slot : slots_) slot.fresh_path[0] = slot.target_path[0] = '\0';
@@ -175,7 +228,7 @@ FileStatus PosixFiles::Write(OutputFileId id, std::string_view bytes) {
     if (::ftruncate(slot->fd, 0) != 0) return Failure(FileStep::kWrite);
     slot->truncated = true;
   }
-  return WriteAll(slot->fd, bytes);
+  return WriteOut(slot->fd, bytes);
 }
 
 FileStatus PosixFiles::Commit(OutputFileId id) {

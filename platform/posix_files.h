@@ -13,6 +13,38 @@
 
 namespace zambrik {
 
+/// Which step of putting out a file a failure happened in; the error number
+/// depends on it.
+enum class FileStep {
+  kOpen,    // opening an existing file for writing
+  kCreate,  // creating a file that did not exist
+  kWrite,   // writing the bytes out and putting the file in place
+};
+
+/// The outcome of a file operation: 0, or the errno value of the failure and
+/// the step it happened in. `short_write` marks a write that took fewer bytes
+/// than asked without an errno.
+struct FileStatus {
+  int error = 0;
+  FileStep step = FileStep::kOpen;
+  bool short_write = false;
+
+  bool ok() const { return error == 0 && !short_write; }
+};
+
+/// The program's error number for a failed file operation: the one table
+/// from errno, at its step, to FileError. A short write is a full disk.
+FileError FileErrorOf(const FileStatus& status);
+
+/// Whether the DOS name `name` begins with a drive ("C:"), which names
+/// nothing on a POSIX host.
+bool HasDrivePrefix(std::string_view name);
+
+/// The POSIX path of the DOS name `name` (code page 437): both "\" and "/"
+/// separate directories, and the bytes are UTF-8. "SUB\\\x8E.TXT" ->
+/// "SUB/Ä.TXT".
+std::string PathOfDosName(std::string_view name);
+
 class PosixFiles {
  public:
   /// Relative paths are taken below `root`, or the current directory when

@@ -292,5 +292,88 @@ TEST_F(PosixFilesTest, FifoIsWrittenInPlace) {
   EXPECT_EQ(Names(), std::vector<std::string>{"pipe"});
 }
 
+// The DOS name as the POSIX host hands it on: both separators are "/", and
+// the code page's bytes are UTF-8.
+TEST_F(PosixFilesTest, DosNamesReachTheDisk) {
+  ASSERT_EQ(::mkdir(PathOf("sub").c_str(), 0755), 0);
+  for (const char* name : {"sub\\back.txt", "sub/fore.txt", "\x84.txt"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(Replace(PathOfDosName(name), "1\r\n").ok());
+  }
+  EXPECT_EQ(Read("sub/back.txt"), "1\r\n");
+  EXPECT_EQ(Read("sub/fore.txt"), "1\r\n");
+  EXPECT_EQ(Read("\xC3\xA4.txt"), "1\r\n");
+}
+
+TEST(PathOfDosNameTest, SeparatorsAndUtf8) {
+  EXPECT_EQ(PathOfDosName("zambrik.txt"), "zambrik.txt");
+  EXPECT_EQ(PathOfDosName("..\\SUB\\Z.TXT"), "../SUB/Z.TXT");
+  EXPECT_EQ(PathOfDosName("/opt/calc/z\x84mbrik.txt"),
+            "/opt/calc/z\xC3\xA4mbrik.txt");
+  EXPECT_TRUE(HasDrivePrefix("C:\\TOOLS\\ZAMBRIK.TXT"));
+  EXPECT_TRUE(HasDrivePrefix("c:log.txt"));
+  EXPECT_FALSE(HasDrivePrefix("log.txt"));
+  EXPECT_FALSE(HasDrivePrefix("\\c\\log.txt"));
+  EXPECT_FALSE(HasDrivePrefix("c"));
+}
+
+TEST(FileErrorOfTest, ErrnoAtEachStep) {
+  constexpr FileError k76 = FileError::kPathNotFound;
+  constexpr FileError k75 = FileError::kPathFileAccessError;
+  constexpr FileError k70 = FileError::kPermissionDenied;
+  constexpr FileError k67 = FileError::kTooManyFiles;
+  constexpr FileError k64 = FileError::kBadFileName;
+  constexpr FileError k61 = FileError::kDiskFull;
+  constexpr FileError k57 = FileError::kDeviceIoError;
+  const struct {
+    int error;
+    const char* name;
+    FileError open;
+    FileError create;
+    FileError write;
+  } cases[] = {
+      {ENOENT, "ENOENT", k76, k76, k76},
+      {ENOTDIR, "ENOTDIR", k76, k76, k76},
+      {EACCES, "EACCES", k75, k75, k75},
+      {EPERM, "EPERM", k75, k75, k75},
+      {EROFS, "EROFS", k75, k75, k75},
+      {EISDIR, "EISDIR", k75, k75, k75},
+      {EBUSY, "EBUSY", k70, k70, k70},
+      {ETXTBSY, "ETXTBSY", k70, k70, k70},
+      {EMFILE, "EMFILE", k67, k67, k67},
+      {ENFILE, "ENFILE", k67, k67, k67},
+      // A full disk while creating is a full directory; while writing out,
+      // a full disk.
+      {ENOSPC, "ENOSPC", k67, k67, k61},
+      {EDQUOT, "EDQUOT", k67, k67, k61},
+      {ENAMETOOLONG, "ENAMETOOLONG", k64, k64, k64},
+      {EIO, "EIO", k57, k57, k57},
+      // Anything else: 67 on opening, 75 on writing out.
+      {EINVAL, "EINVAL", k67, k67, k75},
+      {EEXIST, "EEXIST", k67, k67, k75},
+      {ELOOP, "ELOOP", k67, k67, k75},
+      {ENXIO, "ENXIO", k67, k67, k75},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileStatus status;
+    status.error = c.error;
+    status.step = FileStep::kOpen;
+    EXPECT_EQ(FileErrorOf(status), c.open);
+    status.step = FileStep::kCreate;
+    EXPECT_EQ(FileErrorOf(status), c.create);
+    status.step = FileStep::kWrite;
+    EXPECT_EQ(FileErrorOf(status), c.write);
+  }
+}
+
+TEST(FileErrorOfTest, SuccessAndShortWrite) {
+  EXPECT_EQ(FileErrorOf(FileStatus()), FileError::kNone);
+  FileStatus status;
+  status.step = FileStep::kWrite;
+  status.short_write = true;
+  EXPECT_EQ(FileErrorOf(status), FileError::kDiskFull);
+}
+
 }  // namespace
 }  // namespace zambrik

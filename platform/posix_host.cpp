@@ -2,81 +2,45 @@
 
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "platform/command_line.h"
 #include "platform/cp437.h"
-#include "platform/teletype.h"
+#include "platform/posix_write.h"
 
 namespace zambrik {
 namespace {
 
-/// The PC timer: 1193182 Hz divided by 65536.
-constexpr std::int64_t kTimerHertz = 1193182;
-constexpr std::int64_t kTicksDivisor = 65536;
 constexpr std::int64_t kNanosecondsPerSecond = 1000000000;
 
 /// How long the terminal has to say where the cursor is.
 constexpr int kCursorAnswerMilliseconds = 250;
 
+/// How long the processor rests while the key poll keeps finding nothing.
+constexpr int kKeyRestMilliseconds = 5;
+
 // What a signal handler needs to give the terminal back and drop the
 // unfinished LogFile: set by the host, read in the handlers.
 PosixFiles* signal_files = nullptr;
 Terminal* signal_terminal = nullptr;
-volatile sig_atomic_t screen_rows = 0;  // 0 while the screen is not in use
+volatile sig_atomic_t screen_in_use = 0;
+volatile sig_atomic_t region_bottom = 1;  // the scroll region's bottom row
 volatile sig_atomic_t cursor_row = 1;
 volatile sig_atomic_t cursor_column = 1;
 
-void WriteAll(int fd, std::string_view bytes, bool* closed) {
-  while (!bytes.empty() && !*closed) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      // A closed pipe or a failing device: later output is dropped.
-      *closed = true;
-      return;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
-
-// Async-signal-safe pieces: fixed buffers, write(2) only.
-void AppendDecimal(char*& out, int value) {
-  char digits[8];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value > 0 && count < 8);
-  while (count > 0) *out++ = digits[--count];
-}
-
-void AppendText(char*& out, const char* text) {
-  while (*text != '\0') *out++ = *text++;
-}
-
 /// Gives the terminal its full scroll region and autowrap back and puts the
 /// cursor where the model has it; or, with `resume`, takes them again.
+/// Async-signal-safe: a fixed buffer, write(2) only.
 void WriteScreenState(bool resume) {
-  if (screen_rows == 0) return;
-  char buffer[64];
-  char* out = buffer;
-  if (resume) {
-    AppendText(out, "\x1B[?7l\x1B[1;");
-    AppendDecimal(out, screen_rows - 1);
-    AppendText(out, "r");
-  } else {
-    AppendText(out, "\x1B[r\x1B[?7h");
-  }
-  AppendText(out, "\x1B[");
-  AppendDecimal(out, cursor_row);
-  AppendText(out, ";");
-  AppendDecimal(out, cursor_column);
-  AppendText(out, "H");
-  ssize_t ignored =
-      ::write(STDOUT_FILENO, buffer, static_cast<std::size_t>(out - buffer));
+  if (screen_in_use == 0) return;
+  FixedSequence out =
+      resume ? TakeTerminal(static_cast<std::int16_t>(region_bottom))
+             : GiveBackTerminal();
+  out.AppendCursorTo(ScreenPosition{static_cast<std::int16_t>(cursor_row),
+                                    static_cast<std::int16_t>(cursor_column)});
+  ssize_t ignored = ::write(STDOUT_FILENO, out.data(), out.size());
   (void)ignored;
 }
 
@@ -138,10 +102,23 @@ void OnStop(int signal) {
 
 }  // namespace
 
+std::string CommandTailOfArguments(std::size_t count,
+                                   const char* const* arguments) {
+  // A blank breaks off any UTF-8 sequence, so each argument is decoded on
+  // its own.
+  std::string tail;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) tail += ' ';
+    AppendDecodedUtf8(tail, arguments[i]);
+  }
+  return tail;
+}
+
 PosixHost::PosixHost(int argc, char** argv, char** envp)
     : argument_count_(argc > 1 ? static_cast<std::size_t>(argc - 1) : 0),
       arguments_(argv + 1),
       environment_(envp),
+      added_cmdline_(CmdlineEntryToAdd(argc, argv, envp)),
       input_is_console_(::isatty(STDIN_FILENO) == 1),
       output_is_console_(::isatty(STDOUT_FILENO) == 1) {
   while (environment_ != nullptr &&
@@ -159,27 +136,34 @@ PosixHost::PosixHost(int argc, char** argv, char** envp)
   Handle(SIGTSTP, &OnStop);
 }
 
+std::string PosixHost::EnvironmentAt(std::size_t index) const {
+  if (index < environment_count_) return DecodeUtf8(environment_[index]);
+  return DecodeUtf8(*added_cmdline_);
+}
+
 ScreenGeometry PosixHost::StartScreen() {
+  ScreenGeometry geometry;
   winsize size{};
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row >= 2 &&
       size.ws_col >= 1 && size.ws_row <= 32767 && size.ws_col <= 32767) {
-    geometry_.rows = static_cast<std::int16_t>(size.ws_row);
-    geometry_.width = static_cast<std::int16_t>(size.ws_col);
+    geometry.rows = static_cast<std::int16_t>(size.ws_row);
+    geometry.width = static_cast<std::int16_t>(size.ws_col);
   }
   // Without an answer the cursor is taken to be in column 1 of the last row.
-  geometry_.cursor = ScreenPosition{geometry_.rows, 1};
+  geometry.cursor = ScreenPosition{geometry.rows, 1};
   ScreenPosition asked;
   if (terminal_.AskCursor(STDOUT_FILENO, kCursorAnswerMilliseconds, &asked)) {
-    if (asked.row > geometry_.rows) asked.row = geometry_.rows;
-    if (asked.column > geometry_.width) asked.column = geometry_.width;
-    geometry_.cursor = asked;
+    if (asked.row > geometry.rows) asked.row = geometry.rows;
+    if (asked.column > geometry.width) asked.column = geometry.width;
+    geometry.cursor = asked;
   }
-  renderer_ = TerminalRenderer(geometry_.rows, geometry_.width);
-  cursor_row = geometry_.cursor.row;
-  cursor_column = geometry_.cursor.column;
-  screen_rows = geometry_.rows;
-  WriteAll(STDOUT_FILENO, renderer_.Begin(), &output_closed_);
-  return geometry_;
+  renderer_ = TerminalRenderer(geometry.rows, geometry.width);
+  cursor_row = geometry.cursor.row;
+  cursor_column = geometry.cursor.column;
+  region_bottom = renderer_.region_bottom();
+  screen_in_use = 1;
+  WriteStandardOutput(renderer_.Begin());
+  return geometry;
 }
 
 void PosixHost::DrawScreen(const std::vector<ScreenChange>& changes,
@@ -187,56 +171,62 @@ void PosixHost::DrawScreen(const std::vector<ScreenChange>& changes,
   const std::string out = renderer_.Render(changes, cursor);
   cursor_row = cursor.row;
   cursor_column = cursor.column;
-  WriteAll(STDOUT_FILENO, out, &output_closed_);
+  region_bottom = renderer_.region_bottom();
+  WriteStandardOutput(out);
+}
+
+void PosixHost::WriteStandardOutput(std::string_view bytes) {
+  // A closed pipe or a failing device: later output is dropped.
+  if (!output_closed_ && WriteAll(STDOUT_FILENO, bytes) != WriteOutcome::kDone)
+    output_closed_ = true;
 }
 
 void PosixHost::WriteOutput(std::string_view bytes) {
-  WriteAll(STDOUT_FILENO, bytes, &output_closed_);
-}
-
-void PosixHost::WriteReport(std::string_view bytes) {
-  if (screen_rows == 0) {
-    WriteAll(STDOUT_FILENO, bytes, &output_closed_);
-    return;
-  }
-  // The report goes out as DOS wrote characters: over the whole screen, from
-  // where the model left the cursor.
-  ScreenPosition cursor{static_cast<std::int16_t>(cursor_row),
-                        static_cast<std::int16_t>(cursor_column)};
-  const std::vector<ScreenChange> changes = TeletypeChanges(
-      DecodeUtf8(bytes), cursor, geometry_.rows, geometry_.width);
-  std::string out = "\x1B[r";
-  TerminalRenderer whole_screen(geometry_.rows, geometry_.width);
-  out += whole_screen.Render(changes, cursor);
-  cursor_row = cursor.row;
-  cursor_column = cursor.column;
-  WriteAll(STDOUT_FILENO, out, &output_closed_);
+  EncodeUtf8Pieces(bytes, [this](std::string_view piece) {
+    WriteStandardOutput(piece);
+    return !output_closed_;
+  });
 }
 
 int PosixHost::ReadInputByte() {
   // One byte at a time: what the program does not ask for stays in the
   // stream for whoever reads it next.
-  unsigned char byte = 0;
-  for (;;) {
-    const ssize_t got = ::read(STDIN_FILENO, &byte, 1);
-    if (got == 1) return byte;
-    if (got < 0 && errno == EINTR) continue;
-    return -1;
-  }
+  return NextUtf8StreamCharacter(pending_input_, [] {
+    unsigned char byte = 0;
+    for (;;) {
+      const ssize_t got = ::read(STDIN_FILENO, &byte, 1);
+      if (got == 1) return static_cast<int>(byte);
+      if (got < 0 && errno == EINTR) continue;
+      return -1;
+    }
+  });
 }
 
-void PosixHost::WaitTicks(std::int64_t ticks) {
-  if (ticks <= 0) {
+void PosixHost::RestForKey() { terminal_.AwaitInput(kKeyRestMilliseconds); }
+
+void PosixHost::WaitForKeyPress(MonotonicTime deadline) {
+  if (deadline == kNoDeadline) {
     // No limit: only a key ends it.
     while (!terminal_.WaitForNewByte(MonotonicNanoseconds() +
                                      kNanosecondsPerSecond)) {
     }
     return;
   }
-  const std::int64_t nanoseconds = ticks * kTicksDivisor *
-                                   (kNanosecondsPerSecond / 1000) /
-                                   kTimerHertz * 1000;
-  terminal_.WaitForNewByte(MonotonicNanoseconds() + nanoseconds);
+  terminal_.WaitForNewByte(deadline);
+}
+
+FileError PosixHost::BeginOutputFile(std::string_view name, OutputFileId* id) {
+  if (HasDrivePrefix(name)) return FileError::kPathNotFound;
+  return FileErrorOf(files_.Begin(PathOfDosName(name), id));
+}
+
+FileError PosixHost::WriteOutputFile(OutputFileId id, std::string_view bytes) {
+  FileStatus status;
+  EncodeUtf8Pieces(bytes, [&](std::string_view piece) {
+    status = files_.Write(id, piece);
+    return status.ok();
+  });
+  return FileErrorOf(status);
 }
 
 void PosixHost::EndProcess(int status) {

@@ -2,9 +2,11 @@
 
 // The host of a real run: standard input and output, the terminal, the
 // monotonic clock, the process environment and the file system of a POSIX
-// system.
+// system. Texts are UTF-8 on this side and code page 437 on the program's.
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "platform/host.h"
 #include "platform/posix_files.h"
@@ -12,6 +14,12 @@
 #include "platform/terminal_renderer.h"
 
 namespace zambrik {
+
+/// The command tail of a POSIX run: the `count` arguments after the
+/// program's name, joined by single blanks, decoded from UTF-8.
+/// {"sqr", "16"} -> 'sqr 16'; {"3+4", ""} -> '3+4 '; {"ä"} -> 0x84.
+std::string CommandTailOfArguments(std::size_t count,
+                                   const char* const* arguments);
 
 class PosixHost final : public Host {
  public:
@@ -22,37 +30,32 @@ class PosixHost final : public Host {
   PosixHost(const PosixHost&) = delete;
   PosixHost& operator=(const PosixHost&) = delete;
 
-  std::size_t ArgumentCount() const override { return argument_count_; }
-  std::string_view Argument(std::size_t index) const override {
-    return arguments_[index];
+  std::string CommandTail() const override {
+    return CommandTailOfArguments(argument_count_, arguments_);
   }
-  std::size_t EnvironmentCount() const override { return environment_count_; }
-  std::string_view EnvironmentAt(std::size_t index) const override {
-    return environment_[index];
+  /// The process environment, and behind it the CMDLINE entry the host adds
+  /// when none holds CMDLINE (see CmdlineEntryToAdd).
+  std::size_t EnvironmentCount() const override {
+    return environment_count_ + (added_cmdline_.has_value() ? 1 : 0);
   }
+  std::string EnvironmentAt(std::size_t index) const override;
   bool InputIsConsole() const override { return input_is_console_; }
   bool OutputIsConsole() const override { return output_is_console_; }
   ScreenGeometry StartScreen() override;
   void DrawScreen(const std::vector<ScreenChange>& changes,
                   ScreenPosition cursor) override;
-  std::string ReadConsoleKey() override { return terminal_.ReadKey(); }
-  void IdleForKey(int milliseconds) override {
-    terminal_.AwaitInput(milliseconds);
-  }
   void WriteOutput(std::string_view bytes) override;
-  void WriteReport(std::string_view bytes) override;
-  void AwaitKeyPress() override { terminal_.DiscardAndReadKey(); }
   int ReadInputByte() override;
-  void WaitTicks(std::int64_t ticks) override;
-  FileStatus BeginOutputFile(const std::string& path,
-                             OutputFileId* id) override {
-    return files_.Begin(path, id);
-  }
-  FileStatus WriteOutputFile(OutputFileId id, std::string_view bytes) override {
-    return files_.Write(id, bytes);
-  }
-  FileStatus CommitOutputFile(OutputFileId id) override {
-    return files_.Commit(id);
+  bool ReadKey(PcKey* key) override { return terminal_.ReadKey(key); }
+  void RestForKey() override;
+  bool WaitForKey() override { return terminal_.AwaitKey(-1); }
+  void WaitForKeyPress(MonotonicTime deadline) override;
+  void DiscardKeys() override { terminal_.DiscardTypedAhead(); }
+  MonotonicTime Now() override { return MonotonicNanoseconds(); }
+  FileError BeginOutputFile(std::string_view name, OutputFileId* id) override;
+  FileError WriteOutputFile(OutputFileId id, std::string_view bytes) override;
+  FileError CommitOutputFile(OutputFileId id) override {
+    return FileErrorOf(files_.Commit(id));
   }
   void AbandonOutputFile(OutputFileId id) override { files_.Abandon(id); }
 
@@ -60,15 +63,21 @@ class PosixHost final : public Host {
   void EndProcess(int status) override;
 
  private:
+  /// Writes UTF-8 bytes to standard output, until it turns out closed.
+  void WriteStandardOutput(std::string_view bytes);
+
   std::size_t argument_count_;
   char** arguments_;
   std::size_t environment_count_ = 0;
   char** environment_;
+  std::optional<std::string> added_cmdline_;
   bool input_is_console_;
   bool output_is_console_;
   bool output_closed_ = false;
-  ScreenGeometry geometry_;
-  TerminalRenderer renderer_{25, 80};
+  /// Bytes of redirected standard input read but not given yet: the rest of
+  /// a UTF-8 sequence that broke off.
+  std::string pending_input_;
+  TerminalRenderer renderer_{kTextModeRows, kTextModeWidth};
   PosixFiles files_;
   Terminal terminal_;
 };

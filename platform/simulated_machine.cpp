@@ -1,66 +1,27 @@
 #include "platform/simulated_machine.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
-#include <stdexcept>
-
-#include "platform/cp437.h"
-#include "platform/key_decoder.h"
-#include "platform/teletype.h"
 
 namespace zambrik {
-namespace {
-
-std::string MakeScratchDirectory() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(base && *base ? base : "/tmp") + "/zambrik-machine-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    throw std::runtime_error("cannot make a scratch directory");
-  }
-  return pattern;
-}
-
-}  // namespace
-
-SimulatedMachine::SimulatedMachine()
-    : directory_(MakeScratchDirectory()), files_(directory_) {}
-
-SimulatedMachine::~SimulatedMachine() {
-  files_.AbandonAll();
-  std::error_code ignored;
-  std::filesystem::remove_all(directory_, ignored);
-}
 
 std::string SimulatedMachine::ReadFile(const std::string& name) const {
-  std::ifstream in(directory_ + "/" + name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in),
-                     std::istreambuf_iterator<char>());
+  const auto found = files.find(name);
+  return found == files.end() ? std::string() : found->second;
 }
 
 bool SimulatedMachine::FileExists(const std::string& name) const {
-  return ::access((directory_ + "/" + name).c_str(), F_OK) == 0;
+  return files.count(name) != 0;
 }
 
 void SimulatedMachine::WriteFile(const std::string& name,
-                                 const std::string& content) const {
-  std::ofstream out(directory_ + "/" + name, std::ios::binary);
-  out << content;
+                                 const std::string& content) {
+  files[name] = content;
 }
 
-std::vector<std::string> SimulatedMachine::ListDirectory() const {
+std::vector<std::string> SimulatedMachine::FileNames() const {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(directory_)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
+  for (const auto& file : files) names.push_back(file.first);
+  return names;  // a map is sorted already
 }
 
 std::string SimulatedMachine::ScreenRow(int row) const {
@@ -76,8 +37,10 @@ ScreenGeometry SimulatedMachine::StartScreen() {
   return ScreenGeometry{screen_rows, screen_width, start_cursor};
 }
 
-void SimulatedMachine::Apply(const std::vector<ScreenChange>& changes) {
+void SimulatedMachine::DrawScreen(const std::vector<ScreenChange>& changes,
+                                  ScreenPosition position) {
   const auto blank = std::string(static_cast<std::size_t>(screen_width), ' ');
+  // Rows 1 to `bottom` move up one; `bottom` comes in blank.
   const auto scroll = [&](std::size_t bottom) {
     if (bottom == 0) return;
     screen.erase(screen.begin());
@@ -106,46 +69,7 @@ void SimulatedMachine::Apply(const std::vector<ScreenChange>& changes) {
         break;
     }
   }
-}
-
-void SimulatedMachine::DrawScreen(const std::vector<ScreenChange>& changes,
-                                  ScreenPosition position) {
-  Apply(changes);
   cursor = position;
-}
-
-void SimulatedMachine::WriteReport(std::string_view bytes) {
-  if (!output_is_console || screen.empty()) {
-    output += bytes;
-    return;
-  }
-  // The report goes out the way DOS wrote characters, from the cursor on.
-  Apply(TeletypeChanges(DecodeUtf8(bytes), cursor, screen_rows, screen_width));
-}
-
-std::string SimulatedMachine::ReadConsoleKey() {
-  if (!KeyWaiting()) return std::string();
-  const std::string& bytes = keys[next_key_++].bytes;
-  const DecodedKey decoded = DecodeKey(bytes, false);
-  return decoded.status == DecodedKey::Status::kKey ? decoded.key
-                                                    : std::string();
-}
-
-void SimulatedMachine::IdleForKey(int /*milliseconds*/) {
-  if (KeyWaiting()) return;
-  // Nothing else happens until the next key: the clock jumps to it.
-  if (next_key_ >= keys.size()) EndProcess(kNoMoreKeys);
-  ticks = keys[next_key_].tick;
-}
-
-void SimulatedMachine::AwaitKeyPress() {
-  ++key_prompts;
-  // Keys typed ahead are discarded; the next one to arrive ends the prompt.
-  while (KeyWaiting()) ++next_key_;
-  if (next_key_ < keys.size()) {
-    ticks = keys[next_key_].tick;
-    ++next_key_;
-  }
 }
 
 int SimulatedMachine::ReadInputByte() {
@@ -153,52 +77,96 @@ int SimulatedMachine::ReadInputByte() {
   return static_cast<unsigned char>(input[input_position_++]);
 }
 
-void SimulatedMachine::WaitTicks(std::int64_t asked) {
-  const std::int64_t start = ticks;
+bool SimulatedMachine::ReadKey(PcKey* key) {
+  if (!KeyWaiting()) return false;
+  *key = keys[next_key_++].key;
+  return true;
+}
+
+void SimulatedMachine::JumpToNextKey(std::size_t after,
+                                     MonotonicTime deadline) {
+  if (after < keys.size() && keys[after].at < deadline) {
+    now = std::max(now, keys[after].at);
+  } else if (deadline != kNoDeadline) {
+    now = deadline;
+  } else {
+    EndProcess(kNoMoreKeys);
+  }
+}
+
+void SimulatedMachine::RestForKey() {
+  // No processor to rest: nothing happens until the next key comes.
+  if (!KeyWaiting()) JumpToNextKey(next_key_, kNoDeadline);
+}
+
+bool SimulatedMachine::WaitForKey() {
+  if (!KeyWaiting()) JumpToNextKey(next_key_, kNoDeadline);
+  return true;
+}
+
+void SimulatedMachine::WaitForKeyPress(MonotonicTime deadline) {
+  const MonotonicTime start = now;
   // Keys already there when the wait begins do not end it; the first one to
   // come does, and stays for whoever reads next.
   std::size_t next = next_key_;
-  while (next < keys.size() && keys[next].tick <= start) ++next;
-  const bool limited = asked > 0;
-  if (next < keys.size() && (!limited || keys[next].tick < start + asked)) {
-    ticks = keys[next].tick;
-  } else if (limited) {
-    ticks = start + asked;
-  }
-  waits.push_back(Wait{asked, ticks - start});
+  while (next < keys.size() && keys[next].at <= start) ++next;
+  JumpToNextKey(next, deadline);
+  waits.push_back(Wait{deadline == kNoDeadline ? kNoDeadline : deadline - start,
+                       now - start});
 }
 
-FileStatus SimulatedMachine::BeginOutputFile(const std::string& path,
-                                             OutputFileId* id) {
-  if (open_error != 0) {
-    FileStatus status;
-    status.error = open_error;
-    return status;
-  }
-  return files_.Begin(path, id);
+void SimulatedMachine::DiscardKeys() {
+  ++discards;
+  while (KeyWaiting()) ++next_key_;
 }
 
-FileStatus SimulatedMachine::WriteOutputFile(OutputFileId id,
-                                             std::string_view bytes) {
-  FileStatus status;
-  status.step = FileStep::kWrite;
-  if (write_error != 0) {
-    status.error = write_error;
-    return status;
+SimulatedMachine::NewContent* SimulatedMachine::Find(OutputFileId id) {
+  if (id < 0 || static_cast<std::size_t>(id) >= new_contents_.size() ||
+      new_contents_[static_cast<std::size_t>(id)].name.empty()) {
+    return nullptr;
   }
-  if (short_write) {
-    status.short_write = true;
-    return status;
-  }
-  return files_.Write(id, bytes);
+  return &new_contents_[static_cast<std::size_t>(id)];
 }
 
-FileStatus SimulatedMachine::CommitOutputFile(OutputFileId id) {
-  return files_.Commit(id);
+FileError SimulatedMachine::BeginOutputFile(std::string_view name,
+                                            OutputFileId* id) {
+  const FileError fault =
+      FileExists(std::string(name)) ? file_faults.open : file_faults.create;
+  if (fault != FileError::kNone) return fault;
+  std::size_t slot = 0;
+  while (slot < new_contents_.size() && !new_contents_[slot].name.empty()) {
+    ++slot;
+  }
+  if (slot == new_contents_.size()) new_contents_.emplace_back();
+  new_contents_[slot] = NewContent{std::string(name), std::string()};
+  *id = static_cast<OutputFileId>(slot);
+  return FileError::kNone;
+}
+
+FileError SimulatedMachine::WriteOutputFile(OutputFileId id,
+                                            std::string_view bytes) {
+  NewContent* file = Find(id);
+  if (file == nullptr) return FileError::kPathFileAccessError;
+  if (file_faults.write != FileError::kNone) return file_faults.write;
+  file->content += bytes;
+  return FileError::kNone;
+}
+
+FileError SimulatedMachine::CommitOutputFile(OutputFileId id) {
+  NewContent* file = Find(id);
+  if (file == nullptr) return FileError::kPathFileAccessError;
+  const FileError fault = file_faults.commit;
+  if (fault == FileError::kNone) files[file->name] = file->content;
+  *file = NewContent{};
+  return fault;
+}
+
+void SimulatedMachine::AbandonOutputFile(OutputFileId id) {
+  if (NewContent* file = Find(id)) *file = NewContent{};
 }
 
 void SimulatedMachine::EndProcess(int status) {
-  files_.AbandonAll();
+  new_contents_.clear();
   exit_status = status;
   throw ProgramExit{status};
 }

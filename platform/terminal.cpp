@@ -157,8 +157,8 @@ bool Terminal::AskCursor(int output_fd, int milliseconds,
   }
 }
 
-std::string Terminal::ReadKey() {
-  if (!Acquire()) return std::string();
+bool Terminal::ReadKey(PcKey* key) {
+  if (!Acquire()) return false;
   if (BytesWaiting(fd_) > 0) Fill(0);
   while (!buffer_.empty()) {
     DecodedKey decoded = DecodeKey(buffer_, true);
@@ -169,9 +169,12 @@ std::string Terminal::ReadKey() {
       decoded = DecodeKey(buffer_, false);
     }
     buffer_.erase(0, decoded.consumed);
-    if (decoded.status == DecodedKey::Status::kKey) return decoded.key;
+    if (decoded.status == DecodedKey::Status::kKey) {
+      *key = decoded.key;
+      return true;
+    }
   }
-  return std::string();
+  return false;
 }
 
 void Terminal::AwaitInput(int milliseconds) {
@@ -209,15 +212,17 @@ bool Terminal::WaitForNewByte(std::int64_t deadline_ns) {
   }
 }
 
-void Terminal::DiscardAndReadKey() {
+bool Terminal::AwaitKey(int milliseconds) {
+  if (!buffer_.empty()) return true;  // a key is there already
+  // A terminal that hangs up gives no bytes: the wait ends then too.
+  return Acquire() && Fill(milliseconds);
+}
+
+void Terminal::DiscardTypedAhead() {
   if (!Acquire()) return;
   ::tcflush(fd_, TCIFLUSH);
   buffer_.clear();
   typed_ahead_ = 0;
-  // A terminal that hangs up gives no key: the prompt ends then too.
-  while (Fill(-1)) {
-    if (!ReadKey().empty()) return;
-  }
 }
 
 }  // namespace zambrik

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/pc_key.h"
 #include "platform/screen_change.h"
 
 namespace zambrik {
@@ -36,21 +37,27 @@ class Terminal {
   /// when no answer came.
   bool AskCursor(int output_fd, int milliseconds, ScreenPosition* position);
 
-  /// One key's text when one is there (code page 437), else empty. Never
-  /// waits for a key; a lone ESC waits a few milliseconds for the rest of a
-  /// sequence.
-  std::string ReadKey();
+  /// Takes one key when one is there; false when none is. Never waits for a
+  /// key; a lone ESC waits a few milliseconds for the rest of a sequence.
+  bool ReadKey(PcKey* key);
 
-  /// Waits until a key is there or `milliseconds` have passed.
+  /// Waits until a key is there or `milliseconds` have passed; without a
+  /// keyboard only the time passes.
   void AwaitInput(int milliseconds);
+
+  /// Waits until bytes of a key have come, at most `milliseconds` (-1: no
+  /// limit), and takes them in for ReadKey. False when nothing came: the
+  /// time ran out, there is no keyboard, or it hung up.
+  bool AwaitKey(int milliseconds);
 
   /// Waits until `deadline_ns` on the monotonic clock, or until a byte
   /// beyond those already waiting arrives; that byte stays unread. Whether
   /// one arrived.
   bool WaitForNewByte(std::int64_t deadline_ns);
 
-  /// Discards the keys typed ahead, then reads one whole key, waiting.
-  void DiscardAndReadKey();
+  /// Discards the keys typed ahead: the terminal's and those read but not
+  /// taken yet.
+  void DiscardTypedAhead();
 
  private:
   /// Moves what the terminal has into the buffer, waiting at most

@@ -15,44 +15,75 @@ namespace {
 
 constexpr std::string_view kCsi = "\x1B[";
 
-void AppendNumber(std::string& out, int value) { out += std::to_string(value); }
-
 }  // namespace
 
-std::string CursorTo(ScreenPosition position) {
-  std::string out(kCsi);
-  AppendNumber(out, position.row);
-  out += ';';
-  AppendNumber(out, position.column);
-  out += 'H';
+void FixedSequence::Append(std::string_view text) {
+  for (const char c : text) {
+    if (size_ < sizeof bytes_) bytes_[size_++] = c;
+  }
+}
+
+void FixedSequence::AppendNumber(int value) {
+  char digits[12];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0 && count < 12);
+  while (count > 0) Append(std::string_view(&digits[--count], 1));
+}
+
+void FixedSequence::AppendCursorTo(ScreenPosition position) {
+  Append(kCsi);
+  AppendNumber(position.row);
+  Append(";");
+  AppendNumber(position.column);
+  Append("H");
+}
+
+FixedSequence TakeTerminal(std::int16_t region_bottom) {
+  FixedSequence out;
+  out.Append(kCsi);
+  out.Append("?7l");
+  out.Append(kCsi);
+  out.Append("1;");
+  out.AppendNumber(region_bottom);
+  out.Append("r");
+  return out;
+}
+
+FixedSequence GiveBackTerminal() {
+  FixedSequence out;
+  out.Append(kCsi);
+  out.Append("r");  // the whole screen scrolls again; this homes the cursor
+  out.Append(kCsi);
+  out.Append("?7h");
   return out;
 }
 
 std::string TerminalRenderer::Begin() const {
-  std::string out(kCsi);
-  out += "?7l";
-  if (rows_ > 1) {
-    out += kCsi;
-    out += "1;";
-    AppendNumber(out, rows_ - 1);
-    out += 'r';
-  }
-  return out;
+  const FixedSequence sequence = TakeTerminal(WindowBottom());
+  return std::string(sequence.data(), sequence.size());
 }
 
-std::string TerminalRenderer::End(ScreenPosition cursor) const {
-  std::string out(kCsi);
-  out += 'r';  // the whole screen scrolls again; this also homes the cursor
+void TerminalRenderer::SetRegion(std::string& out, std::int16_t bottom) {
+  if (region_bottom_ == bottom) return;
   out += kCsi;
-  out += "?7h";
-  out += CursorTo(cursor);
-  return out;
+  if (bottom < rows_) {
+    out += "1;";
+    out += std::to_string(bottom);
+  }
+  out += 'r';
+  region_bottom_ = bottom;
+  at_ = ScreenPosition{0, 0};  // setting the region homes the cursor
 }
 
 void TerminalRenderer::MoveTo(std::string& out, std::int16_t row,
                               std::int16_t column) {
   if (at_.row == row && at_.column == column) return;
-  out += CursorTo(ScreenPosition{row, column});
+  FixedSequence move;
+  move.AppendCursorTo(ScreenPosition{row, column});
+  out.append(move.data(), move.size());
   at_ = ScreenPosition{row, column};
 }
 
@@ -69,7 +100,8 @@ std::string TerminalRenderer::Render(const std::vector<ScreenChange>& changes,
         break;
       case ScreenChange::Kind::kScrollWindow:
         // A line feed on the region's bottom row scrolls the region alone.
-        MoveTo(out, static_cast<std::int16_t>(rows_ > 1 ? rows_ - 1 : 1), 1);
+        SetRegion(out, WindowBottom());
+        MoveTo(out, WindowBottom(), 1);
         out += '\n';
         at_ = ScreenPosition{0, 0};  // a terminal may add a carriage return
         break;
@@ -86,6 +118,7 @@ std::string TerminalRenderer::Render(const std::vector<ScreenChange>& changes,
       case ScreenChange::Kind::kScrollScreen:
         // With the scroll region given back, the last row's line feed
         // scrolls the whole screen.
+        SetRegion(out, rows_);
         MoveTo(out, rows_, 1);
         out += '\n';
         at_ = ScreenPosition{0, 0};

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/teletype.h"
+#include <string>
 
 namespace zambrik {
 namespace {
@@ -13,10 +13,21 @@ ScreenChange Put(std::int16_t row, std::int16_t column, unsigned char glyph) {
   return ScreenChange{Kind::kPut, row, column, glyph};
 }
 
-TEST(TerminalRenderer, BeginAndEndSetAndGiveBackTheWindow) {
+std::string Bytes(const FixedSequence& sequence) {
+  return std::string(sequence.data(), sequence.size());
+}
+
+TEST(TerminalRenderer, TakeAndGiveBackTheTerminal) {
   const TerminalRenderer renderer(25, 80);
   EXPECT_EQ(renderer.Begin(), "\x1b[?7l\x1b[1;24r");
-  EXPECT_EQ(renderer.End({24, 1}), "\x1b[r\x1b[?7h\x1b[24;1H");
+  EXPECT_EQ(renderer.region_bottom(), 24);
+  EXPECT_EQ(Bytes(TakeTerminal(24)), "\x1b[?7l\x1b[1;24r");
+  FixedSequence given_back = GiveBackTerminal();
+  given_back.AppendCursorTo({24, 1});
+  EXPECT_EQ(Bytes(given_back), "\x1b[r\x1b[?7h\x1b[24;1H");
+  FixedSequence taken_again = TakeTerminal(32766);
+  taken_again.AppendCursorTo({32767, 32767});
+  EXPECT_EQ(Bytes(taken_again), "\x1b[?7l\x1b[1;32766r\x1b[32767;32767H");
 }
 
 TEST(TerminalRenderer, ConsecutiveCellsNeedOneCursorMove) {
@@ -53,33 +64,20 @@ TEST(TerminalRenderer, ScrollClearAndBell) {
   EXPECT_EQ(renderer.Render({ScreenChange{Kind::kClearWindow}}, {1, 1}),
             "\x1b[1;1H\x1b[2K\x1b[2;1H\x1b[2K\x1b[3;1H\x1b[2K\x1b[4;1H\x1b[2K"
             "\x1b[1;1H");
-  EXPECT_EQ(renderer.Render({ScreenChange{Kind::kScrollScreen}}, {5, 1}),
-            "\x1b[5;1H\n\x1b[5;1H");
 }
 
-TEST(Teletype, LineEndsAndTheLastColumn) {
-  ScreenPosition cursor{1, 9};
-  const auto changes = TeletypeChanges("ab\r\nc", cursor, 3, 10);
-  ASSERT_EQ(changes.size(), 3u);
-  EXPECT_EQ(changes[0].row, 1);
-  EXPECT_EQ(changes[0].column, 9);
-  // A character in the last column moves the cursor on to the next row.
-  EXPECT_EQ(changes[1].row, 1);
-  EXPECT_EQ(changes[1].column, 10);
-  EXPECT_EQ(changes[2].row, 3);
-  EXPECT_EQ(changes[2].column, 1);
-  EXPECT_EQ(cursor.row, 3);
-  EXPECT_EQ(cursor.column, 2);
-}
-
-TEST(Teletype, LineFeedOnTheLastRowScrollsTheWholeScreen) {
-  ScreenPosition cursor{3, 4};
-  const auto changes = TeletypeChanges("\r\n\r\n", cursor, 3, 10);
-  ASSERT_EQ(changes.size(), 2u);
-  EXPECT_EQ(changes[0].kind, Kind::kScrollScreen);
-  EXPECT_EQ(changes[1].kind, Kind::kScrollScreen);
-  EXPECT_EQ(cursor.row, 3);
-  EXPECT_EQ(cursor.column, 1);
+// The error report scrolls the whole screen: the window's scroll region goes
+// first, and comes back before the window scrolls again.
+TEST(TerminalRenderer, WholeScreenScrollGivesTheRegionBack) {
+  TerminalRenderer renderer(5, 10);
+  EXPECT_EQ(renderer.Render({ScreenChange{Kind::kScrollScreen},
+                             ScreenChange{Kind::kScrollScreen}},
+                            {5, 1}),
+            "\x1b[r\x1b[5;1H\n\x1b[5;1H\n\x1b[5;1H");
+  EXPECT_EQ(renderer.region_bottom(), 5);
+  EXPECT_EQ(renderer.Render({ScreenChange{Kind::kScrollWindow}}, {4, 1}),
+            "\x1b[1;4r\x1b[4;1H\n\x1b[4;1H");
+  EXPECT_EQ(renderer.region_bottom(), 4);
 }
 
 }  // namespace

@@ -4,8 +4,6 @@
 
 #include <algorithm>
 
-#include "platform/teletype.h"
-
 namespace zambrik {
 namespace {
 
@@ -52,6 +50,8 @@ static_assert(static_cast<int>(VirtualKey::kOemMinus) == VK_OEM_MINUS);
 
 constexpr DWORD kRecordsAtOnce = 32;
 constexpr wchar_t kBell[] = L"\a";
+constexpr MonotonicTime kNanosecondsPerSecond = 1000000000;
+constexpr MonotonicTime kNanosecondsPerMillisecond = 1000000;
 
 SMALL_RECT Rect(const CellRect& block) {
   return SMALL_RECT{block.left, block.top, block.right, block.bottom};
@@ -59,15 +59,69 @@ SMALL_RECT Rect(const CellRect& block) {
 
 COORD Coord(const CellCoord& at) { return COORD{at.x, at.y}; }
 
-}  // namespace
-
-std::int64_t MonotonicMilliseconds() {
-  return static_cast<std::int64_t>(::GetTickCount64());
+ConsoleKeyRecord RecordOf(const KEY_EVENT_RECORD& event) {
+  return ConsoleKeyRecord{
+      event.bKeyDown != 0, event.wVirtualKeyCode, event.wVirtualScanCode,
+      static_cast<char16_t>(event.uChar.UnicodeChar), event.dwControlKeyState};
 }
 
-ConsoleScreen WindowsConsole::StartScreen(void* output) {
+INPUT_RECORD InputRecordOf(const ConsoleKeyRecord& record,
+                           std::uint16_t repeat) {
+  INPUT_RECORD input{};
+  input.EventType = KEY_EVENT;
+  KEY_EVENT_RECORD& event = input.Event.KeyEvent;
+  event.bKeyDown = record.key_down ? TRUE : FALSE;
+  event.wRepeatCount = repeat;
+  event.wVirtualKeyCode = record.virtual_key;
+  event.wVirtualScanCode = record.scan_code;
+  event.uChar.UnicodeChar = static_cast<WCHAR>(record.character);
+  event.dwControlKeyState = record.control_state;
+  return input;
+}
+
+bool GivesKey(const INPUT_RECORD& input) {
+  return input.EventType == KEY_EVENT &&
+         PcKeyOfRecord(RecordOf(input.Event.KeyEvent)).has_value();
+}
+
+/// How long WaitForSingleObject waits for `deadline`: the milliseconds left,
+/// rounded up, so that the wait does not end before it.
+DWORD MillisecondsUntil(MonotonicTime deadline) {
+  if (deadline == kNoDeadline) return INFINITE;
+  const MonotonicTime left = deadline - MonotonicNanoseconds();
+  if (left <= 0) return 0;
+  const MonotonicTime milliseconds =
+      (left + kNanosecondsPerMillisecond - 1) / kNanosecondsPerMillisecond;
+  return milliseconds >= MonotonicTime{INFINITE}
+             ? INFINITE - 1
+             : static_cast<DWORD>(milliseconds);
+}
+
+void SleepUntil(MonotonicTime deadline) {
+  for (DWORD left = MillisecondsUntil(deadline); left != 0;
+       left = MillisecondsUntil(deadline)) {
+    ::Sleep(left);
+  }
+}
+
+}  // namespace
+
+MonotonicTime MonotonicNanoseconds() {
+  LARGE_INTEGER frequency{};
+  LARGE_INTEGER counter{};
+  ::QueryPerformanceFrequency(&frequency);
+  ::QueryPerformanceCounter(&counter);
+  // In two parts, so that the product cannot overflow.
+  const LONGLONG seconds = counter.QuadPart / frequency.QuadPart;
+  const LONGLONG rest = counter.QuadPart % frequency.QuadPart;
+  return seconds * kNanosecondsPerSecond +
+         rest * kNanosecondsPerSecond / frequency.QuadPart;
+}
+
+ScreenGeometry WindowsConsole::StartScreen(void* output) {
   output_ = output;
-  ConsoleScreen screen;
+  ScreenGeometry screen;
+  screen.cursor = ScreenPosition{screen.rows, 1};
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (::GetConsoleScreenBufferInfo(output_, &info)) {
     const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
@@ -86,7 +140,8 @@ ConsoleScreen WindowsConsole::StartScreen(void* output) {
   }
   rows_ = screen.rows;
   width_ = screen.width;
-  cursor_ = screen.cursor;
+  cursor_column_ = screen.cursor.column;
+  cursor_row_ = screen.cursor.row;
   // The bell is the console's own, written as BEL.
   DWORD mode = 0;
   if (::GetConsoleMode(output_, &mode)) {
@@ -153,14 +208,8 @@ void WindowsConsole::Draw(const std::vector<ScreenChange>& changes,
                           ScreenPosition cursor) {
   const ConsoleRenderer renderer(rows_, width_, origin_);
   Carry(renderer.Render(changes, cursor));
-  cursor_ = cursor;
-}
-
-void WindowsConsole::WriteReport(std::string_view bytes,
-                                 ScreenPosition& cursor) {
-  const std::vector<ScreenChange> changes =
-      TeletypeChanges(bytes, cursor, rows_, width_);
-  Draw(changes, cursor);
+  cursor_column_ = cursor.column;
+  cursor_row_ = cursor.row;
 }
 
 bool WindowsConsole::AcquireKeyboard() {
@@ -188,95 +237,167 @@ bool WindowsConsole::AcquireKeyboard() {
   return true;
 }
 
-std::size_t WindowsConsole::MoveArrivedKeys() {
-  std::size_t added = 0;
+bool WindowsConsole::TakeKey(const ConsoleKeyRecord& record,
+                             std::uint16_t repeat, PcKey* key) {
+  const std::optional<PcKey> taken = PcKeyOfRecord(record);
+  if (!taken) return false;
+  *key = *taken;
+  // A release gives its key once, whatever its count.
+  for (std::uint16_t n = 1; record.key_down && n < repeat; ++n) {
+    repeats_.push_back(*taken);
+  }
+  return true;
+}
+
+bool WindowsConsole::ReadKey(PcKey* key) {
+  if (!repeats_.empty()) {
+    *key = repeats_.front();
+    repeats_.pop_front();
+    return true;
+  }
+  while (!queued_.empty()) {
+    const QueuedRecord queued = queued_.front();
+    queued_.pop_front();
+    if (TakeKey(queued.record, queued.repeat, key)) return true;
+  }
+  if (!AcquireKeyboard()) return false;
+  // One record at a time, so that what the program does not read stays in
+  // the console.
+  for (;;) {
+    INPUT_RECORD input{};
+    DWORD count = 0;
+    if (!::PeekConsoleInputW(input_, &input, 1, &count) || count == 0) {
+      return false;
+    }
+    if (!::ReadConsoleInputW(input_, &input, 1, &count) || count == 0) {
+      return false;
+    }
+    if (input.EventType != KEY_EVENT) continue;  // mouse, focus, size
+    const KEY_EVENT_RECORD& event = input.Event.KeyEvent;
+    if (TakeKey(RecordOf(event), event.wRepeatCount, key)) return true;
+  }
+}
+
+bool WindowsConsole::QueuedKey() const {
+  if (!repeats_.empty()) return true;
+  for (const QueuedRecord& queued : queued_) {
+    if (PcKeyOfRecord(queued.record)) return true;
+  }
+  return false;
+}
+
+bool WindowsConsole::KeyAtFront() {
+  for (;;) {
+    INPUT_RECORD input{};
+    DWORD count = 0;
+    if (!::PeekConsoleInputW(input_, &input, 1, &count) || count == 0) {
+      return false;
+    }
+    if (GivesKey(input)) return true;
+    if (!::ReadConsoleInputW(input_, &input, 1, &count) || count == 0) {
+      return false;
+    }
+  }
+}
+
+bool WindowsConsole::WaitForKeyAtFront(MonotonicTime deadline) {
+  for (;;) {
+    if (KeyAtFront()) return true;
+    const DWORD left = MillisecondsUntil(deadline);
+    if (left == 0) return false;
+    // Signalled while any record waits; KeyAtFront has dropped those that
+    // give no key, so only a new record wakes it.
+    if (::WaitForSingleObject(input_, left) == WAIT_FAILED) return false;
+  }
+}
+
+bool WindowsConsole::WaitForKey() {
+  if (QueuedKey()) return true;
+  if (!AcquireKeyboard()) return false;
+  return WaitForKeyAtFront(kNoDeadline);
+}
+
+void WindowsConsole::QueueWaitingKeys() {
   for (;;) {
     DWORD waiting = 0;
     if (!::GetNumberOfConsoleInputEvents(input_, &waiting) || waiting == 0) {
-      return added;
+      return;
     }
     INPUT_RECORD records[kRecordsAtOnce];
     DWORD read = 0;
-    if (!::ReadConsoleInputW(input_, records, kRecordsAtOnce, &read) ||
+    if (!::ReadConsoleInputW(input_, records, std::min(waiting, kRecordsAtOnce),
+                             &read) ||
         read == 0) {
-      return added;
+      return;
     }
     for (DWORD i = 0; i < read; ++i) {
-      if (records[i].EventType != KEY_EVENT) continue;  // mouse, focus, size
+      if (records[i].EventType != KEY_EVENT) continue;
       const KEY_EVENT_RECORD& event = records[i].Event.KeyEvent;
-      const ConsoleKeyRecord record{
-          event.bKeyDown != 0, event.wVirtualKeyCode, event.wVirtualScanCode,
-          static_cast<char16_t>(event.uChar.UnicodeChar),
-          event.dwControlKeyState};
-      const std::optional<PcKey> key = PcKeyOfRecord(record);
-      if (!key) continue;
-      const int repeat =
-          record.key_down ? std::max<int>(event.wRepeatCount, 1) : 1;
-      for (int n = 0; n < repeat; ++n) keys_.push_back(*key);
-      added += static_cast<std::size_t>(repeat);
+      queued_.push_back(QueuedRecord{RecordOf(event), event.wRepeatCount});
     }
   }
 }
 
-std::optional<PcKey> WindowsConsole::ReadKey() {
-  if (keys_.empty() && AcquireKeyboard()) MoveArrivedKeys();
-  if (keys_.empty()) return std::nullopt;
-  const PcKey key = keys_.front();
-  keys_.pop_front();
-  return key;
-}
-
-bool WindowsConsole::WaitForNewKey(std::int64_t deadline) {
+void WindowsConsole::WaitForNewKey(MonotonicTime deadline) {
   if (!AcquireKeyboard()) {
-    const std::int64_t left = deadline - MonotonicMilliseconds();
-    if (left > 0) ::Sleep(static_cast<DWORD>(left));
-    return false;
+    SleepUntil(deadline);
+    return;
   }
-  // Keys that are there already do not end the wait; with them moved out
-  // of the console its input is signalled only by what comes next.
-  MoveArrivedKeys();
-  for (;;) {
-    const std::int64_t left = deadline - MonotonicMilliseconds();
-    if (left <= 0) return false;
-    if (::WaitForSingleObject(input_, static_cast<DWORD>(left)) !=
-        WAIT_OBJECT_0) {
-      return false;
+  // Keys that are there already do not end the wait: moved into the queue,
+  // they leave the console's input signalled only by what comes next.
+  QueueWaitingKeys();
+  WaitForKeyAtFront(deadline);
+}
+
+void WindowsConsole::DiscardKeys() {
+  queued_.clear();
+  repeats_.clear();
+  if (AcquireKeyboard()) ::FlushConsoleInputBuffer(input_);
+}
+
+void WindowsConsole::GiveBackQueuedKeys() {
+  if (queued_.empty()) return;
+  std::vector<INPUT_RECORD> records;
+  for (const QueuedRecord& queued : queued_) {
+    records.push_back(InputRecordOf(queued.record, queued.repeat));
+  }
+  queued_.clear();
+  // Those that came after them follow them.
+  DWORD waiting = 0;
+  if (::GetNumberOfConsoleInputEvents(input_, &waiting) && waiting > 0) {
+    const std::size_t before = records.size();
+    records.resize(before + waiting);
+    DWORD read = 0;
+    if (!::ReadConsoleInputW(input_, records.data() + before, waiting, &read)) {
+      read = 0;
     }
-    // A release, a mouse or focus event is no key: wait on.
-    if (MoveArrivedKeys() > 0) return true;
+    records.resize(before + read);
   }
+  DWORD written = 0;
+  ::WriteConsoleInputW(input_, records.data(),
+                       static_cast<DWORD>(records.size()), &written);
 }
 
-void WindowsConsole::AwaitInput(int milliseconds) {
-  if (!keys_.empty() || !AcquireKeyboard()) return;
-  ::WaitForSingleObject(input_, static_cast<DWORD>(milliseconds));
-}
-
-void WindowsConsole::DiscardAndReadKey() {
-  keys_.clear();
-  if (!AcquireKeyboard()) return;
-  ::FlushConsoleInputBuffer(input_);
-  while (keys_.empty()) {
-    ::WaitForSingleObject(input_, INFINITE);
-    MoveArrivedKeys();
+void WindowsConsole::RestoreModes() {
+  if (input_ != nullptr && input_mode_changed_.exchange(false)) {
+    ::SetConsoleMode(input_, saved_input_mode_);
   }
-  keys_.pop_front();
+  if (output_ == nullptr) return;
+  if (output_mode_changed_.exchange(false)) {
+    ::SetConsoleMode(output_, saved_output_mode_);
+  }
+  const std::int16_t row = cursor_row_;
+  const std::int16_t column = cursor_column_;
+  if (row > 0) {
+    ::SetConsoleCursorPosition(output_,
+                               COORD{static_cast<SHORT>(origin_.x + column - 1),
+                                     static_cast<SHORT>(origin_.y + row - 1)});
+  }
 }
 
 void WindowsConsole::Restore() {
-  if (input_ != nullptr && input_mode_changed_) {
-    ::SetConsoleMode(input_, saved_input_mode_);
-    input_mode_changed_ = false;
-  }
-  if (output_ != nullptr) {
-    if (output_mode_changed_) {
-      ::SetConsoleMode(output_, saved_output_mode_);
-      output_mode_changed_ = false;
-    }
-    ::SetConsoleCursorPosition(
-        output_, COORD{static_cast<SHORT>(origin_.x + cursor_.column - 1),
-                       static_cast<SHORT>(origin_.y + cursor_.row - 1)});
-  }
+  if (input_ != nullptr) GiveBackQueuedKeys();
+  RestoreModes();
 }
 
 }  // namespace zambrik

@@ -6,30 +6,26 @@
 // its end.
 //
 // The keyboard is the console's input (CONIN$), whether or not standard
-// input is redirected, as the terminal is on a POSIX host. Keys that have
-// arrived are moved from the console into the console's own queue, where
-// they wait for the key poll; so a wait for a new key sleeps in
-// WaitForSingleObject while keys typed before it are waiting.
+// input is redirected, as the terminal is on a POSIX host. A key is taken
+// from the console only when the program reads it, one key's records at a
+// time, with one exception: a wait for a new key first moves the keys
+// already there into the console's own queue, since the console's input is
+// signalled while any record waits. Every wait sleeps in
+// WaitForSingleObject; records that give no key (releases, Shift alone,
+// mouse, focus and size events) are dropped as they reach the front. The
+// keys still in the queue at the end go back to the console, before those
+// that came after them, for whatever reads it next.
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
-#include <optional>
-#include <string_view>
 #include <vector>
 
-#include "platform/screen_change.h"
+#include "platform/host.h"
 #include "platform/windows_console_renderer.h"
 #include "platform/windows_keys.h"
 
 namespace zambrik {
-
-/// The screen as the console's window shows it at the start: its size,
-/// fixed for the run, and the cursor's place in it (from 1).
-struct ConsoleScreen {
-  std::int16_t rows = 25;
-  std::int16_t width = 80;
-  ScreenPosition cursor{25, 1};
-};
 
 class WindowsConsole {
  public:
@@ -40,40 +36,55 @@ class WindowsConsole {
 
   /// Takes the screen over on `output` (a console's screen buffer): its
   /// window's size and the cursor, relative to the window.
-  ConsoleScreen StartScreen(void* output);
+  ScreenGeometry StartScreen(void* output);
 
   /// Carries out the screen model's changes, then puts the cursor at
   /// `cursor`.
   void Draw(const std::vector<ScreenChange>& changes, ScreenPosition cursor);
 
-  /// Writes the report's code page 437 bytes the way DOS wrote characters,
-  /// over the whole screen from `cursor`, which is left where they end.
-  void WriteReport(std::string_view bytes, ScreenPosition& cursor);
+  /// Takes the next key; never waits. False when none is there.
+  bool ReadKey(PcKey* key);
 
-  /// The next key, without waiting for one to come.
-  std::optional<PcKey> ReadKey();
+  /// Waits, without a time limit, until a key can be read; takes nothing.
+  /// False when none can come: there is no keyboard, or it went away.
+  bool WaitForKey();
 
-  /// Waits until `deadline` on MonotonicMilliseconds, or until a key comes
-  /// beyond those already waiting; that key stays for ReadKey. Whether one
-  /// came. Without a console no key can come.
-  bool WaitForNewKey(std::int64_t deadline);
+  /// Waits until a key comes beyond those already there, or until
+  /// `deadline` (on MonotonicNanoseconds; kNoDeadline: no limit); that key
+  /// stays unread. Without a keyboard only the time passes.
+  void WaitForNewKey(MonotonicTime deadline);
 
-  /// Waits until a key is there or `milliseconds` have passed.
-  void AwaitInput(int milliseconds);
+  /// Discards the keys typed ahead: the console's and the queue's.
+  void DiscardKeys();
 
-  /// Discards the keys typed ahead, then waits for one whole key.
-  void DiscardAndReadKey();
+  /// Gives the keys in the queue back to the console, the console its
+  /// modes back, and puts its cursor where the screen model had it. Safe to
+  /// call more than once.
+  void Restore();
 
   /// Gives the console its modes back and puts its cursor where the screen
-  /// model had it. Safe to call more than once.
-  void Restore();
+  /// model had it, leaving the queue alone: for the console's control
+  /// handler, which runs in a thread of its own.
+  void RestoreModes();
 
  private:
   /// Opens the keyboard and sets its mode, once. Whether there is one.
   bool AcquireKeyboard();
-  /// Moves every key record that has arrived into `keys_`; how many keys
-  /// that added.
-  std::size_t MoveArrivedKeys();
+  /// Drops the console's records at the front that give no key; whether a
+  /// key's record is at the front then.
+  bool KeyAtFront();
+  /// Waits until KeyAtFront or `deadline`; whether a key is at the front.
+  bool WaitForKeyAtFront(MonotonicTime deadline);
+  /// The key of a record with its repeat count, the further presses kept
+  /// for the next reads; false for a record that gives none.
+  bool TakeKey(const ConsoleKeyRecord& record, std::uint16_t repeat,
+               PcKey* key);
+  /// Whether the queue holds a key.
+  bool QueuedKey() const;
+  /// Moves every key record waiting in the console into the queue.
+  void QueueWaitingKeys();
+  /// Puts the queue's records back into the console before those there.
+  void GiveBackQueuedKeys();
   void Carry(const std::vector<ConsoleOperation>& operations);
 
   void* output_ = nullptr;
@@ -81,17 +92,29 @@ class WindowsConsole {
   bool keyboard_tried_ = false;
   std::uint32_t saved_input_mode_ = 0;
   std::uint32_t saved_output_mode_ = 0;
-  bool input_mode_changed_ = false;
-  bool output_mode_changed_ = false;
+  // Set at the start, given back by whichever end comes first.
+  std::atomic<bool> input_mode_changed_{false};
+  std::atomic<bool> output_mode_changed_{false};
   std::uint16_t attributes_ = 0;
-  std::int16_t rows_ = 25;
-  std::int16_t width_ = 80;
+  std::int16_t rows_ = kTextModeRows;
+  std::int16_t width_ = kTextModeWidth;
   CellCoord origin_{};
-  ScreenPosition cursor_{};
-  std::deque<PcKey> keys_;
+  /// Where the screen model has the cursor, from 1; read by the control
+  /// handler's thread too. Row 0 until the screen starts.
+  std::atomic<std::int16_t> cursor_row_{0};
+  std::atomic<std::int16_t> cursor_column_{0};
+  /// A key record moved out of the console, with its repeat count.
+  struct QueuedRecord {
+    ConsoleKeyRecord record;
+    std::uint16_t repeat;
+  };
+  /// Key records moved out of the console, not read yet.
+  std::deque<QueuedRecord> queued_;
+  /// Further presses of the last key read, from a record's repeat count.
+  std::deque<PcKey> repeats_;
 };
 
-/// The milliseconds of a monotonic clock.
-std::int64_t MonotonicMilliseconds();
+/// The monotonic clock, in nanoseconds.
+MonotonicTime MonotonicNanoseconds();
 
 }  // namespace zambrik

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/cp437.h"
-#include "platform/teletype.h"
 
 namespace zambrik {
 namespace {
@@ -145,10 +144,13 @@ TEST(ConsoleRenderer, OrderIsKept) {
 
 // The report's own path on the last row: its line end scrolls the whole
 // screen.
+// The report's line end on the last row: the whole screen moves up, its
+// last row too.
 TEST(ConsoleRenderer, ReportOnTheLastRowScrollsTheScreen) {
-  ScreenPosition cursor{5, 1};
-  const std::vector<ScreenChange> changes =
-      TeletypeChanges("ab\r\n", cursor, 5, 10);
+  const ScreenPosition cursor{5, 1};
+  const std::vector<ScreenChange> changes = {
+      Put(5, 1, 'a'), Put(5, 2, 'b'),
+      ScreenChange{ScreenChange::Kind::kScrollScreen}};
   const ConsoleRenderer renderer(5, 10, {0, 0});
   EXPECT_EQ(
       Text(renderer.Render(changes, cursor)),

@@ -3,67 +3,57 @@
 namespace zambrik {
 namespace {
 
-// The program's file error numbers.
-constexpr int kDeviceIoError = 57;
-constexpr int kDiskFull = 61;
-constexpr int kBadFileName = 64;
-constexpr int kTooManyFiles = 67;
-constexpr int kPermissionDenied = 70;
-constexpr int kDiskNotReady = 71;
-constexpr int kPathFileAccessError = 75;
-constexpr int kPathNotFound = 76;
-
 /// Stands for the number that depends on the step: 61 while writing out, 67
 /// while creating or opening, as a full disk is on the POSIX host.
-constexpr int kFull = -1;
+constexpr FileError kFull = FileError::kNone;
 
 struct Mapping {
   std::uint32_t error;
-  int number;
+  FileError number;
 };
 
 constexpr Mapping kMappings[] = {
-    {kErrorFileNotFound, kPathNotFound},
-    {kErrorPathNotFound, kPathNotFound},
-    {kErrorInvalidDrive, kPathNotFound},
-    {kErrorBadNetpath, kPathNotFound},
-    {kErrorBadNetName, kPathNotFound},
-    {kErrorDirectory, kPathNotFound},
-    {kErrorAccessDenied, kPathFileAccessError},
-    {kErrorWriteProtect, kPathFileAccessError},
-    {kErrorNetworkAccessDenied, kPathFileAccessError},
-    {kErrorCantAccessFile, kPathFileAccessError},
-    {kErrorSharingViolation, kPermissionDenied},
-    {kErrorLockViolation, kPermissionDenied},
-    {kErrorUserMappedFile, kPermissionDenied},
-    {kErrorTooManyOpenFiles, kTooManyFiles},
+    {kErrorFileNotFound, FileError::kPathNotFound},
+    {kErrorPathNotFound, FileError::kPathNotFound},
+    {kErrorInvalidDrive, FileError::kPathNotFound},
+    {kErrorBadNetpath, FileError::kPathNotFound},
+    {kErrorBadNetName, FileError::kPathNotFound},
+    {kErrorDirectory, FileError::kPathNotFound},
+    {kErrorAccessDenied, FileError::kPathFileAccessError},
+    {kErrorWriteProtect, FileError::kPathFileAccessError},
+    {kErrorNetworkAccessDenied, FileError::kPathFileAccessError},
+    {kErrorCantAccessFile, FileError::kPathFileAccessError},
+    {kErrorSharingViolation, FileError::kPermissionDenied},
+    {kErrorLockViolation, FileError::kPermissionDenied},
+    {kErrorUserMappedFile, FileError::kPermissionDenied},
+    {kErrorTooManyOpenFiles, FileError::kTooManyFiles},
     {kErrorDiskFull, kFull},
     {kErrorHandleDiskFull, kFull},
     {kErrorDiskQuotaExceeded, kFull},
-    {kErrorInvalidName, kBadFileName},
-    {kErrorBadPathname, kBadFileName},
-    {kErrorFilenameExcedRange, kBadFileName},
-    {kErrorBufferOverflow, kBadFileName},
-    {kErrorNotReady, kDiskNotReady},
-    {kErrorCrc, kDeviceIoError},
-    {kErrorSeek, kDeviceIoError},
-    {kErrorSectorNotFound, kDeviceIoError},
-    {kErrorWriteFault, kDeviceIoError},
-    {kErrorReadFault, kDeviceIoError},
-    {kErrorGenFailure, kDeviceIoError},
-    {kErrorIoDevice, kDeviceIoError},
+    {kErrorInvalidName, FileError::kBadFileName},
+    {kErrorBadPathname, FileError::kBadFileName},
+    {kErrorFilenameExcedRange, FileError::kBadFileName},
+    {kErrorBufferOverflow, FileError::kBadFileName},
+    {kErrorNotReady, FileError::kDiskNotReady},
+    {kErrorCrc, FileError::kDeviceIoError},
+    {kErrorSeek, FileError::kDeviceIoError},
+    {kErrorSectorNotFound, FileError::kDeviceIoError},
+    {kErrorWriteFault, FileError::kDeviceIoError},
+    {kErrorReadFault, FileError::kDeviceIoError},
+    {kErrorGenFailure, FileError::kDeviceIoError},
+    {kErrorIoDevice, FileError::kDeviceIoError},
 };
 
 }  // namespace
 
-int WindowsFileErrorNumber(std::uint32_t error, WindowsFileStep step) {
+FileError WindowsFileError(std::uint32_t error, WindowsFileStep step) {
   const bool writing = step == WindowsFileStep::kWrite;
   for (const Mapping& mapping : kMappings) {
     if (mapping.error != error) continue;
     if (mapping.number != kFull) return mapping.number;
-    return writing ? kDiskFull : kTooManyFiles;
+    return writing ? FileError::kDiskFull : FileError::kTooManyFiles;
   }
-  return writing ? kPathFileAccessError : kTooManyFiles;
+  return writing ? FileError::kPathFileAccessError : FileError::kTooManyFiles;
 }
 
 }  // namespace zambrik

@@ -1,8 +1,8 @@
 #pragma once
 
 // Windows' error codes of a failed file call (GetLastError) turned into the
-// program's file error numbers: the counterpart of the errno table of the
-// POSIX host.
+// program's file error numbers (FileError): the counterpart of the errno
+// table of the POSIX host.
 //
 //   ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_INVALID_DRIVE,
 //   ERROR_BAD_NETPATH, ERROR_BAD_NET_NAME, ERROR_DIRECTORY           76
@@ -24,6 +24,8 @@
 // Windows build checks them against <windows.h>.
 
 #include <cstdint>
+
+#include "platform/host.h"
 
 namespace zambrik {
 
@@ -72,6 +74,6 @@ enum class WindowsFileStep {
 /// The program's error number for Windows' `error` in `step`: 76 "Pfad
 /// nicht gefunden" for ERROR_PATH_NOT_FOUND, 61 "Diskette/Festplatte voll"
 /// for ERROR_DISK_FULL while writing out.
-int WindowsFileErrorNumber(std::uint32_t error, WindowsFileStep step);
+FileError WindowsFileError(std::uint32_t error, WindowsFileStep step);
 
 }  // namespace zambrik

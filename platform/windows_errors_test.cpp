@@ -5,25 +5,26 @@
 namespace zambrik {
 namespace {
 
-// The program's file error numbers, as its message table has them.
-enum ErrorNumber : int {
-  kDeviceIoError = 57,        // "Geräte-E/A-Fehler"
-  kDiskFull = 61,             // "Diskette/Festplatte voll"
-  kBadFileName = 64,          // "Unzulässiger Dateiname"
-  kTooManyFiles = 67,         // "Zu viele Dateien"
-  kPermissionDenied = 70,     // "Zugriff nicht gestattet"
-  kDiskNotReady = 71,         // "Diskette nicht bereit"
-  kPathFileAccessError = 75,  // "Pfad-/Datei-Zugriffsfehler"
-  kPathNotFound = 76,         // "Pfad nicht gefunden"
-};
+// The numbers with their messages: 57 "Geräte-E/A-Fehler", 61
+// "Diskette/Festplatte voll", 64 "Unzulässiger Dateiname", 67 "Zu viele
+// Dateien", 70 "Zugriff nicht gestattet", 71 "Diskette nicht bereit", 75
+// "Pfad-/Datei-Zugriffsfehler", 76 "Pfad nicht gefunden".
+constexpr FileError kDeviceIoError = FileError::kDeviceIoError;
+constexpr FileError kDiskFull = FileError::kDiskFull;
+constexpr FileError kBadFileName = FileError::kBadFileName;
+constexpr FileError kTooManyFiles = FileError::kTooManyFiles;
+constexpr FileError kPermissionDenied = FileError::kPermissionDenied;
+constexpr FileError kDiskNotReady = FileError::kDiskNotReady;
+constexpr FileError kPathFileAccessError = FileError::kPathFileAccessError;
+constexpr FileError kPathNotFound = FileError::kPathNotFound;
 
 using Step = WindowsFileStep;
 
 struct Case {
   const char* name;
   std::uint32_t error;
-  ErrorNumber open;   // while opening or creating
-  ErrorNumber write;  // while writing out
+  FileError open;   // while opening or creating
+  FileError write;  // while writing out
 };
 
 constexpr Case kCases[] = {
@@ -66,9 +67,9 @@ constexpr Case kCases[] = {
 TEST(WindowsErrors, EachCodeHasItsNumberInEachStep) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(WindowsFileErrorNumber(c.error, Step::kOpen), c.open);
-    EXPECT_EQ(WindowsFileErrorNumber(c.error, Step::kCreate), c.open);
-    EXPECT_EQ(WindowsFileErrorNumber(c.error, Step::kWrite), c.write);
+    EXPECT_EQ(WindowsFileError(c.error, Step::kOpen), c.open);
+    EXPECT_EQ(WindowsFileError(c.error, Step::kCreate), c.open);
+    EXPECT_EQ(WindowsFileError(c.error, Step::kWrite), c.write);
   }
 }
 

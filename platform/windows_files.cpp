@@ -45,8 +45,8 @@ static_assert(kErrorUserMappedFile == ERROR_USER_MAPPED_FILE);
 static_assert(kErrorCantAccessFile == ERROR_CANT_ACCESS_FILE);
 
 /// The program's error number for the thread's last error.
-int Failure(WindowsFileStep step, DWORD error = ::GetLastError()) {
-  return WindowsFileErrorNumber(error, step);
+FileError Failure(WindowsFileStep step, DWORD error = ::GetLastError()) {
+  return WindowsFileError(error, step);
 }
 
 const wchar_t* Wide(const std::u16string& text) {
@@ -67,12 +67,12 @@ constexpr int kFreshAttempts = 100;
 
 }  // namespace
 
-WindowsFiles::Slot* WindowsFiles::Find(int id) {
+WindowsFiles::Slot* WindowsFiles::Find(OutputFileId id) {
   if (id < 0 || id >= kSlots || slots_[id].handle == nullptr) return nullptr;
   return &slots_[id];
 }
 
-int WindowsFiles::Begin(const std::u16string& path, int* id) {
+FileError WindowsFiles::Begin(const std::u16string& path, OutputFileId* id) {
   const std::lock_guard<std::mutex> hold(lock_);
   int free_slot = 0;
   while (free_slot < kSlots && slots_[free_slot].handle != nullptr) {
@@ -84,8 +84,8 @@ int WindowsFiles::Begin(const std::u16string& path, int* id) {
   Slot& slot = slots_[free_slot];
   slot = Slot{};
 
-  // 1. The full path: the fresh file goes into its directory, and Wine's
-  //    ReplaceFileW finds no directory in a name without "\".
+  // The full path: the fresh file goes into its directory, and Wine's
+  // ReplaceFileW finds no directory in a name without "\".
   const DWORD size = ::GetFullPathNameW(Wide(path), 0, nullptr, nullptr);
   if (size == 0) return Failure(WindowsFileStep::kOpen);
   slot.target.resize(size);
@@ -95,10 +95,10 @@ int WindowsFiles::Begin(const std::u16string& path, int* id) {
   if (length == 0 || length >= size) return Failure(WindowsFileStep::kOpen);
   slot.target.resize(length);
 
-  // 2. Opening fails where the old file refuses writing: read-only, a
-  //    directory, held by another program without sharing. The read-only
-  //    attribute is looked at first, since an administrator's process
-  //    could otherwise write the file on some file systems.
+  // Opening fails where the old file refuses writing: read-only, a
+  // directory, held by another program without sharing. The read-only
+  // attribute is looked at first, since an administrator's process could
+  // otherwise write the file on some file systems.
   const DWORD attributes = ::GetFileAttributesW(Wide(slot.target));
   if (attributes != INVALID_FILE_ATTRIBUTES &&
       (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
@@ -121,12 +121,12 @@ int WindowsFiles::Begin(const std::u16string& path, int* id) {
       slot.in_place = true;
       slot.truncated = true;
       *id = free_slot;
-      return 0;
+      return FileError::kNone;
     }
     ::CloseHandle(probe);
   }
 
-  // 3. The fresh file beside it.
+  // The new content goes to a fresh file beside it.
   const std::u16string directory(DirectoryPart(slot.target));
   HANDLE fresh = INVALID_HANDLE_VALUE;
   DWORD error = ERROR_SUCCESS;
@@ -160,15 +160,15 @@ int WindowsFiles::Begin(const std::u16string& path, int* id) {
     slot.handle = in_place;
     slot.in_place = true;
     *id = free_slot;
-    return 0;
+    return FileError::kNone;
   }
   slot.handle = fresh;
   slot.truncated = true;
   *id = free_slot;
-  return 0;
+  return FileError::kNone;
 }
 
-int WindowsFiles::Write(int id, std::string_view bytes) {
+FileError WindowsFiles::Write(OutputFileId id, std::string_view bytes) {
   const std::lock_guard<std::mutex> hold(lock_);
   Slot* slot = Find(id);
   if (slot == nullptr) {
@@ -192,28 +192,29 @@ int WindowsFiles::Write(int id, std::string_view bytes) {
     }
     bytes.remove_prefix(written);
   }
-  return 0;
+  return FileError::kNone;
 }
 
-int WindowsFiles::Commit(int id) {
+FileError WindowsFiles::Commit(OutputFileId id) {
   const std::lock_guard<std::mutex> hold(lock_);
   Slot* slot = Find(id);
   if (slot == nullptr) {
     return Failure(WindowsFileStep::kWrite, ERROR_INVALID_HANDLE);
   }
-  int status = 0;
+  FileError status = FileError::kNone;
   if (!slot->truncated && !::SetEndOfFile(slot->handle)) {
     status = Failure(WindowsFileStep::kWrite);
   }
-  if (!slot->in_place && !::FlushFileBuffers(slot->handle) && status == 0) {
+  if (!slot->in_place && !::FlushFileBuffers(slot->handle) &&
+      status == FileError::kNone) {
     status = Failure(WindowsFileStep::kWrite);
   }
-  if (!::CloseHandle(slot->handle) && status == 0) {
+  if (!::CloseHandle(slot->handle) && status == FileError::kNone) {
     status = Failure(WindowsFileStep::kWrite);
   }
   slot->handle = nullptr;
   if (slot->in_place) return status;
-  if (status == 0) {
+  if (status == FileError::kNone) {
     const BOOL placed =
         slot->existed
             ? ::ReplaceFileW(Wide(slot->target), Wide(slot->fresh), nullptr,
@@ -222,7 +223,7 @@ int WindowsFiles::Commit(int id) {
                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     if (!placed) status = Failure(WindowsFileStep::kWrite);
   }
-  if (status != 0) ::DeleteFileW(Wide(slot->fresh));
+  if (status != FileError::kNone) ::DeleteFileW(Wide(slot->fresh));
   slot->fresh.clear();
   return status;
 }
@@ -235,7 +236,7 @@ void WindowsFiles::AbandonSlot(Slot& slot) {
   slot.fresh.clear();
 }
 
-void WindowsFiles::Abandon(int id) {
+void WindowsFiles::Abandon(OutputFileId id) {
   const std::lock_guard<std::mutex> hold(lock_);
   Slot* slot = Find(id);
   if (slot != nullptr) AbandonSlot(*slot);

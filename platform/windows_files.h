@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host.h"
+
 namespace zambrik {
 
 class WindowsFiles {
@@ -25,17 +27,17 @@ class WindowsFiles {
   /// Opens `path` ("\" or "/" separated, a drive prefix a real drive) for
   /// new content under `*id`; fails as opening or creating that file would.
   /// The old content stays as it was.
-  int Begin(const std::u16string& path, int* id);
+  FileError Begin(const std::u16string& path, OutputFileId* id);
 
   /// Adds bytes to the new content of `id`.
-  int Write(int id, std::string_view bytes);
+  FileError Write(OutputFileId id, std::string_view bytes);
 
   /// Makes the new content of `id` the file's whole content and releases
   /// `id`.
-  int Commit(int id);
+  FileError Commit(OutputFileId id);
 
   /// Drops the new content of `id`, leaving the file as it was.
-  void Abandon(int id);
+  void Abandon(OutputFileId id);
 
   /// Abandons every unfinished file. Safe from the console's control
   /// handler, which runs in a thread of its own: it waits for a write or a
@@ -54,7 +56,7 @@ class WindowsFiles {
     std::u16string fresh;  // empty when written in place
   };
 
-  Slot* Find(int id);
+  Slot* Find(OutputFileId id);
   void AbandonSlot(Slot& slot);
 
   std::mutex lock_;

@@ -21,10 +21,11 @@ using namespace std::string_literals;
 /// Files by name with their content; a directory as "name/" with none.
 using Tree = std::map<std::string, std::string>;
 
-constexpr int kTooManyFiles = 67;
-constexpr int kPermissionDenied = 70;
-constexpr int kPathFileAccessError = 75;
-constexpr int kPathNotFound = 76;
+constexpr FileError kNone = FileError::kNone;
+constexpr FileError kTooManyFiles = FileError::kTooManyFiles;
+constexpr FileError kPermissionDenied = FileError::kPermissionDenied;
+constexpr FileError kPathFileAccessError = FileError::kPathFileAccessError;
+constexpr FileError kPathNotFound = FileError::kPathNotFound;
 
 class WindowsFilesTest : public testing::Test {
  protected:
@@ -79,12 +80,14 @@ class WindowsFilesTest : public testing::Test {
   }
 
   /// Puts `content` out to `name` in one write and a commit; the first
-  /// failure's error number, or 0.
-  int PutOut(WindowsFiles& files, const std::u16string& path,
-             const std::string& content) {
-    int id = -1;
-    if (const int status = files.Begin(path, &id); status != 0) return status;
-    if (const int status = files.Write(id, content); status != 0) {
+  /// failure's error number, or kNone.
+  FileError PutOut(WindowsFiles& files, const std::u16string& path,
+                   const std::string& content) {
+    OutputFileId id = -1;
+    if (const FileError status = files.Begin(path, &id); status != kNone) {
+      return status;
+    }
+    if (const FileError status = files.Write(id, content); status != kNone) {
       files.Abandon(id);
       return status;
     }
@@ -96,23 +99,23 @@ class WindowsFilesTest : public testing::Test {
 
 TEST_F(WindowsFilesTest, NewFileAppearsOnlyWhenCommitted) {
   WindowsFiles files;
-  int id = -1;
-  ASSERT_EQ(files.Begin(Path("zambrik.txt"), &id), 0);
-  ASSERT_EQ(files.Write(id, "3 + 4 = 7\r\n"), 0);
+  OutputFileId id = -1;
+  ASSERT_EQ(files.Begin(Path("zambrik.txt"), &id), kNone);
+  ASSERT_EQ(files.Write(id, "3 + 4 = 7\r\n"), kNone);
   EXPECT_EQ(Files().count("zambrik.txt"), 0u) << "before the commit";
-  ASSERT_EQ(files.Commit(id), 0);
+  ASSERT_EQ(files.Commit(id), kNone);
   EXPECT_EQ(Files(), (Tree{{"zambrik.txt", "3 + 4 = 7\r\n"}}));
 }
 
 TEST_F(WindowsFilesTest, OldContentStaysWholeUntilTheCommit) {
   MakeFile("zambrik.txt", "old line\r\n");
   WindowsFiles files;
-  int id = -1;
-  ASSERT_EQ(files.Begin(Path("zambrik.txt"), &id), 0);
-  ASSERT_EQ(files.Write(id, "new"), 0);
+  OutputFileId id = -1;
+  ASSERT_EQ(files.Begin(Path("zambrik.txt"), &id), kNone);
+  ASSERT_EQ(files.Write(id, "new"), kNone);
   EXPECT_EQ(Files()["zambrik.txt"], "old line\r\n");
-  ASSERT_EQ(files.Write(id, " line\r\n"), 0);
-  ASSERT_EQ(files.Commit(id), 0);
+  ASSERT_EQ(files.Write(id, " line\r\n"), kNone);
+  ASSERT_EQ(files.Commit(id), kNone);
   EXPECT_EQ(Files(), (Tree{{"zambrik.txt", "new line\r\n"}}));
 }
 
@@ -120,17 +123,17 @@ TEST_F(WindowsFilesTest, AbandonLeavesTheOldFileAndNoStrayFile) {
   MakeFile("zambrik.txt", "old\r\n");
   {
     WindowsFiles files;
-    int id = -1;
-    ASSERT_EQ(files.Begin(Path("zambrik.txt"), &id), 0);
-    ASSERT_EQ(files.Write(id, "new\r\n"), 0);
+    OutputFileId id = -1;
+    ASSERT_EQ(files.Begin(Path("zambrik.txt"), &id), kNone);
+    ASSERT_EQ(files.Write(id, "new\r\n"), kNone);
     files.Abandon(id);
   }
   {
     // An end without a commit drops the new content too.
     WindowsFiles files;
-    int id = -1;
-    ASSERT_EQ(files.Begin(Path("zambrik.txt"), &id), 0);
-    ASSERT_EQ(files.Write(id, "new\r\n"), 0);
+    OutputFileId id = -1;
+    ASSERT_EQ(files.Begin(Path("zambrik.txt"), &id), kNone);
+    ASSERT_EQ(files.Write(id, "new\r\n"), kNone);
   }
   EXPECT_EQ(Files(), (Tree{{"zambrik.txt", "old\r\n"}}));
 }
@@ -139,7 +142,7 @@ TEST_F(WindowsFilesTest, BytesGoOutAsTheyAre) {
   // No translation of line ends, and code page 437 bytes as they are.
   const std::string bytes = "a\nb\r\n\x84\x9A\x00z"s;
   WindowsFiles files;
-  ASSERT_EQ(PutOut(files, Path("bytes.txt"), bytes), 0);
+  ASSERT_EQ(PutOut(files, Path("bytes.txt"), bytes), kNone);
   EXPECT_EQ(Files()["bytes.txt"], bytes);
 }
 
@@ -152,11 +155,11 @@ TEST_F(WindowsFilesTest, RelativeNamesReplaceTheirFiles) {
   const fs::path before = fs::current_path();
   fs::current_path(directory_);
   WindowsFiles files;
-  const int plain = PutOut(files, u"zambrik.txt", "new\r\n");
-  const int slash = PutOut(files, u"logs/zambrik.txt", "newer\r\n");
+  const FileError plain = PutOut(files, u"zambrik.txt", "new\r\n");
+  const FileError slash = PutOut(files, u"logs/zambrik.txt", "newer\r\n");
   fs::current_path(before);
-  EXPECT_EQ(plain, 0);
-  EXPECT_EQ(slash, 0);
+  EXPECT_EQ(plain, kNone);
+  EXPECT_EQ(slash, kNone);
   EXPECT_EQ(Files(), (Tree{{"logs/", ""}, {"zambrik.txt", "new\r\n"}}));
   std::ifstream file(directory_ / "logs" / "zambrik.txt", std::ios::binary);
   std::ostringstream content;
@@ -174,7 +177,7 @@ TEST_F(WindowsFilesTest, FailuresAreTheProgramsErrorNumbers) {
   struct Case {
     const char* name;
     std::u16string path;
-    int error;
+    FileError error;
   };
   const Case cases[] = {
       {"a read-only file", read_only, kPathFileAccessError},
@@ -187,7 +190,7 @@ TEST_F(WindowsFilesTest, FailuresAreTheProgramsErrorNumbers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WindowsFiles files;
-    int id = -1;
+    OutputFileId id = -1;
     EXPECT_EQ(files.Begin(c.path, &id), c.error);
   }
   EXPECT_EQ(Files(), (Tree{{"folder/", ""}, {"read-only.txt", "kept\r\n"}}));
@@ -201,7 +204,7 @@ TEST_F(WindowsFilesTest, AFileHeldWithoutSharingIsDenied) {
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   WindowsFiles files;
-  int id = -1;
+  OutputFileId id = -1;
   EXPECT_EQ(files.Begin(path, &id), kPermissionDenied);
   ::CloseHandle(held);
   EXPECT_EQ(Files(), (Tree{{"zambrik.txt", "old\r\n"}}));
@@ -215,7 +218,7 @@ TEST_F(WindowsFilesTest, BothSeparatorsAndTheDrive) {
   ASSERT_GE(path.size(), 3u);
   ASSERT_EQ(path[1], u':');
   WindowsFiles files;
-  ASSERT_EQ(PutOut(files, path, "x\r\n"), 0);
+  ASSERT_EQ(PutOut(files, path, "x\r\n"), kNone);
   std::ifstream file(directory_ / "logs" / "zambrik.txt", std::ios::binary);
   std::ostringstream content;
   content << file.rdbuf();
@@ -227,21 +230,21 @@ TEST_F(WindowsFilesTest, BothSeparatorsAndTheDrive) {
 
 TEST_F(WindowsFilesTest, ADeviceIsWrittenInPlace) {
   WindowsFiles files;
-  EXPECT_EQ(PutOut(files, u"NUL", "3 + 4 = 7\r\n"), 0);
+  EXPECT_EQ(PutOut(files, u"NUL", "3 + 4 = 7\r\n"), kNone);
   EXPECT_EQ(Files(), Tree{});
 }
 
 TEST_F(WindowsFilesTest, TwoFilesAtOnceAndNoMore) {
   WindowsFiles files;
-  int first = -1;
-  int second = -1;
-  int third = -1;
-  ASSERT_EQ(files.Begin(Path("a.txt"), &first), 0);
-  ASSERT_EQ(files.Begin(Path("b.txt"), &second), 0);
+  OutputFileId first = -1;
+  OutputFileId second = -1;
+  OutputFileId third = -1;
+  ASSERT_EQ(files.Begin(Path("a.txt"), &first), kNone);
+  ASSERT_EQ(files.Begin(Path("b.txt"), &second), kNone);
   EXPECT_NE(first, second);
   EXPECT_EQ(files.Begin(Path("c.txt"), &third), kTooManyFiles);
-  EXPECT_EQ(files.Commit(first), 0);
-  EXPECT_EQ(files.Begin(Path("c.txt"), &third), 0);
+  EXPECT_EQ(files.Commit(first), kNone);
+  EXPECT_EQ(files.Begin(Path("c.txt"), &third), kNone);
   EXPECT_EQ(third, first) << "the committed one's place is free again";
 }
 

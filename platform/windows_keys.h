@@ -4,7 +4,7 @@
 // key record of ReadConsoleInputW carries the key's virtual-key code, its
 // scan code, the character it types and the state of Shift, Ctrl and Alt;
 // the PC gives one character, or the character 0 and a scan code for an
-// extended key (the codes of platform/key_decoder.h).
+// extended key (PcKey, platform/pc_key.h).
 //
 // Pure: the Win32 values this needs are written out below, and the Windows
 // console checks them against <windows.h>.
@@ -34,7 +34,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/key_decoder.h"
+#include "platform/pc_key.h"
 
 namespace zambrik {
 
@@ -75,18 +75,6 @@ struct ConsoleKeyRecord {
   std::uint16_t scan_code = 0;
   char16_t character = 0;  // one UTF-16 unit
   std::uint32_t control_state = 0;
-};
-
-/// A key as the PC's keyboard gives it: `character` in code page 437, or 0
-/// and the `scan` code of an extended key. For a character `scan` is the
-/// scan code of the key that typed it, 0 when none is known.
-struct PcKey {
-  unsigned char character = 0;
-  unsigned char scan = 0;
-
-  bool operator==(const PcKey& other) const {
-    return character == other.character && scan == other.scan;
-  }
 };
 
 /// The PC key of a console key record, or none: for a key that types

@@ -58,7 +58,7 @@ char16_t CellGlyph(unsigned char byte) {
   return static_cast<char16_t>(Cp437Glyph(byte));
 }
 
-std::u16string_view CommandTail(std::u16string_view command_line) {
+std::u16string_view CommandTailOfCommandLine(std::u16string_view command_line) {
   std::size_t end = 0;
   if (!command_line.empty() && command_line[0] == u'"') {
     end = command_line.find(u'"', 1);

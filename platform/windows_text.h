@@ -36,7 +36,7 @@ char16_t CellGlyph(unsigned char byte);
 ///   u"zambrik.exe  \"a b\"\t"        -> u"  \"a b\"\t"
 ///   u"\"zambrik\"3+4"                -> u"3+4"
 ///   u"zambrik"                       -> u""
-std::u16string_view CommandTail(std::u16string_view command_line);
+std::u16string_view CommandTailOfCommandLine(std::u16string_view command_line);
 
 /// The environment the program sees: the entries of the process's
 /// environment block (GetEnvironmentStringsW: entries ended by NUL, the

@@ -99,7 +99,8 @@ TEST(WindowsText, CommandTail) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Readable(c.command_line));
-    EXPECT_EQ(Readable(CommandTail(c.command_line)), Readable(c.tail));
+    EXPECT_EQ(Readable(CommandTailOfCommandLine(c.command_line)),
+              Readable(c.tail));
   }
 }
 

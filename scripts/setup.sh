@@ -1,5 +1,6 @@
-# Installs the Debian packages the build needs, those that are missing only.
-# Sourced by the scripts beside it.
+# Installs the Debian packages the build needs, those that are missing only,
+# and shows apt's output only when it fails. Sourced by the scripts beside
+# it.
 
 zambrik_install() {
   local missing=()
@@ -12,9 +13,19 @@ zambrik_install() {
   echo "Installing ${missing[*]}" >&2
   local sudo=()
   [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-  "${sudo[@]}" apt-get update -qq >&2
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >&2
+  local log
+  log=$(mktemp)
+  if ! { "${sudo[@]}" apt-get update -qq &&
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+      "${missing[@]}"; } >"$log" 2>&1; then
+    cat "$log" >&2
+    rm -f "$log"
+    echo "Installing ${missing[*]} failed (apt's output is above)" >&2
+    return 1
+  fi
+  rm -f "$log"
 }
 
 zambrik_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-zambrik_jobs=$(nproc 2>/dev/null || echo 2)
+# Parallel jobs for builds and tests: ZAMBRIK_JOBS, or one for each processor.
+zambrik_jobs=${ZAMBRIK_JOBS:-$(nproc 2>/dev/null || echo 2)}

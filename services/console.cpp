@@ -1,8 +1,8 @@
 #include "services/console.h"
 
 #include "errors/error_stop.h"
-#include "platform/cp437.h"
 #include "services/number_text.h"
+#include "services/timer.h"
 
 namespace zambrik {
 namespace {
@@ -15,13 +15,9 @@ constexpr char kFormFeed = 0x0C;
 constexpr char kCarriageReturn = 0x0D;
 constexpr std::string_view kLineEnd = "\r\n";
 
-/// The longest wait that has a limit, in seconds.
-constexpr std::int32_t kLongestTimedWait = 131071;
-
 /// After this many key polls in a row that found nothing, each further one
-/// lets the processor rest until a key comes, for at most kIdleMilliseconds.
+/// lets the processor rest until a key comes, for a short while at most.
 constexpr int kBusyPolls = 64;
-constexpr int kIdleMilliseconds = 5;
 
 /// Whether an extended key with `scan` is given to the program; the others
 /// are dropped: Ctrl+2, Shift+Tab, Alt with a letter, F1 to F10, the cursor
@@ -46,7 +42,7 @@ Console::Console(Host& host) : host_(host) {
 }
 
 std::int16_t Console::Width() const {
-  return screen_ ? screen_->width() : kScreenWidth;
+  return screen_ ? screen_->width() : kTextModeWidth;
 }
 
 std::int32_t Console::RawColumn() const {
@@ -116,11 +112,11 @@ std::int16_t Console::CursorColumn(std::int16_t /*dummy*/) const {
   if (screen_) return screen_->next_column();
   // A column past the last cell is a pending wrap: the next character goes to
   // column 1.
-  return column_ > kScreenWidth ? 1 : static_cast<std::int16_t>(column_);
+  return column_ > kTextModeWidth ? 1 : static_cast<std::int16_t>(column_);
 }
 
 void Console::SetCursor(std::int16_t row, std::int16_t column) {
-  const std::int16_t rows = screen_ ? screen_->rows() : kScreenRows;
+  const std::int16_t rows = screen_ ? screen_->rows() : kTextModeRows;
   if (row < 1 || row > rows || column < 1 || column > Width()) {
     ErrorStop(ErrorCode::kIllegalFunctionCall);
   }
@@ -134,11 +130,7 @@ void Console::SetCursor(std::int16_t row, std::int16_t column) {
 }
 
 void Console::Write(std::string_view text, std::string& out) {
-  // Fit rule: every byte counts, control characters included.
-  if (static_cast<std::int32_t>(text.size()) > kScreenWidth - column_ + 1 &&
-      column_ != 1) {
-    LineEnd(out);
-  }
+  if (EndsLineFirst(text.size(), column_, kTextModeWidth)) LineEnd(out);
   for (const char c : text) {
     switch (c) {
       case kNul:  // not written, still counted
@@ -146,7 +138,9 @@ void Console::Write(std::string_view text, std::string& out) {
         break;
       case kTab:  // on to the next tab stop
         out += c;
-        column_ += kTabWidth - (column_ - 1) % kTabWidth;
+        do {
+          ++column_;
+        } while (!IsTabStop(column_));
         break;
       case kLineFeed:  // each a line end, CR LF
       case kCarriageReturn:
@@ -171,65 +165,51 @@ void Console::LineEnd(std::string& out) {
 }
 
 void Console::Flush(std::string& out) {
-  if (!out.empty()) host_.WriteOutput(EncodeUtf8(out));
-}
-
-int Console::NextInputByte() {
-  if (unread_input_.empty()) return host_.ReadInputByte();
-  const auto byte = static_cast<unsigned char>(unread_input_.front());
-  unread_input_.erase(0, 1);
-  return byte;
+  if (!out.empty()) host_.WriteOutput(out);
 }
 
 Text Console::PollConsoleKey() {
+  PcKey key;
   for (;;) {
-    Text key = host_.ReadConsoleKey();
-    if (key.empty()) {
-      if (++empty_polls_ > kBusyPolls) host_.IdleForKey(kIdleMilliseconds);
-      return key;
+    if (!host_.ReadKey(&key)) {
+      if (++empty_polls_ > kBusyPolls) host_.RestForKey();
+      return Text();
     }
     empty_polls_ = 0;
-    const bool extended = key.size() == 2 && key[0] == '\0';
-    if (!extended || IsKeptScanCode(static_cast<unsigned char>(key[1]))) {
-      return key;
-    }
-    // Any other extended key is dropped: poll again.
+    if (key.character != 0 || IsKeptScanCode(key.scan)) return KeyText(key);
+    // Any other extended key, Ctrl+Break (scan code 0) too, is dropped:
+    // poll again.
   }
 }
 
 Text Console::PollKey() {
   if (host_.InputIsConsole()) return PollConsoleKey();
-  const int lead = NextInputByte();
-  if (lead < 0) host_.Exit(0);
-  // A UTF-8 character is one key. A byte that breaks the sequence off is
-  // read again by the next poll, where it may begin a character of its own.
-  std::string bytes(1, static_cast<char>(lead));
-  const std::size_t length =
-      Utf8SequenceLength(static_cast<unsigned char>(lead));
-  while (bytes.size() < length) {
-    const int next = NextInputByte();
-    if (next < 0) break;
-    if ((next & 0xC0) != 0x80) {
-      unread_input_.insert(unread_input_.begin(), static_cast<char>(next));
-      break;
-    }
-    bytes += static_cast<char>(next);
-  }
-  const Text decoded = DecodeUtf8(bytes);
-  if (decoded.size() == 1) return decoded;
-  // Not UTF-8: the bytes pass one by one, each a key of its own.
-  unread_input_.insert(0, bytes, 1, std::string::npos);
-  return Text(1, bytes.front());
-}
-
-std::int64_t Console::TicksForSeconds(std::int32_t seconds) {
-  if (seconds < 1 || seconds > kLongestTimedWait) return 0;
-  const std::int64_t n = seconds;
-  return 18 * n + n / 5 + (n % 5 >= 3 ? 1 : 0);
+  const int byte = host_.ReadInputByte();
+  if (byte < 0) host_.Exit(0);
+  return Text(1, static_cast<char>(byte));
 }
 
 void Console::WaitSeconds(std::int32_t seconds) {
-  host_.WaitTicks(TicksForSeconds(seconds));
+  const std::int64_t ticks = TicksForSeconds(seconds);
+  host_.WaitForKeyPress(ticks == 0 ? kNoDeadline
+                                   : host_.Now() + TickDuration(ticks));
+}
+
+void Console::WriteReport(std::string_view bytes) {
+  if (!screen_) {
+    host_.WriteOutput(bytes);
+    return;
+  }
+  screen_->WriteTeletype(bytes);
+  Draw();
+}
+
+void Console::AwaitKeyPress() {
+  host_.DiscardKeys();
+  PcKey key;
+  while (!host_.ReadKey(&key)) {
+    if (!host_.WaitForKey()) return;
+  }
 }
 
 }  // namespace zambrik

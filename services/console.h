@@ -1,7 +1,8 @@
 #pragma once
 
 // The console services: printing with the fit rule and print zones, the
-// cursor, the key poll and the timed wait.
+// cursor, the key poll and the timed wait; and for the error stop, the way
+// DOS wrote characters and the key prompt's wait.
 
 #include <cstdint>
 #include <optional>
@@ -14,15 +15,8 @@
 
 namespace zambrik {
 
-/// The screen's size in the usual text mode.
-constexpr std::int16_t kScreenRows = 25;
-constexpr std::int16_t kScreenWidth = 80;
-
 /// Print zones are 14 columns wide, from column 1.
 constexpr std::int16_t kZoneWidth = 14;
-
-/// Tab stops stand every 8 columns, from column 9.
-constexpr std::int16_t kTabWidth = 8;
 
 class Console {
  public:
@@ -61,8 +55,15 @@ class Console {
   /// pressed, which stays unread; no limit for 0, negative or 131072 and up.
   void WaitSeconds(std::int32_t seconds);
 
-  /// The timer ticks that WaitSeconds waits for `seconds`; 0 for no limit.
-  static std::int64_t TicksForSeconds(std::int32_t seconds);
+  /// Writes `bytes` the way DOS wrote characters, one after another with no
+  /// translation, as the error stop writes its report: on the screen from
+  /// the cursor over the whole screen (ScreenModel::WriteTeletype), or to
+  /// redirected output as they are, CR LF staying CR LF.
+  void WriteReport(std::string_view bytes);
+
+  /// The key prompt's wait: discards the keys typed ahead, then waits for
+  /// one key and takes it, unechoed. Ends at once when no key can come.
+  void AwaitKeyPress();
 
  private:
   /// The width the fit rule and the print zones count with.
@@ -83,9 +84,6 @@ class Console {
   void Write(std::string_view text, std::string& out);
   void LineEnd(std::string& out);
   void Flush(std::string& out);
-  /// The next byte of redirected input, a byte read ahead first; -1 at the
-  /// end.
-  int NextInputByte();
 
   Host& host_;
   /// The screen, when standard output is the terminal.
@@ -95,8 +93,6 @@ class Console {
   std::int16_t row_ = 1;
   /// The counted column, from 1; past the width when a line ran long.
   std::int32_t column_ = 1;
-  /// Bytes of redirected input read ahead, not yet given as keys.
-  std::string unread_input_;
 };
 
 }  // namespace zambrik

@@ -12,6 +12,7 @@
 #include "errors/error_code.h"
 #include "errors/stop_testing.h"
 #include "platform/simulated_machine.h"
+#include "services/timer.h"
 
 namespace zambrik {
 namespace {
@@ -53,9 +54,10 @@ TEST(RedirectedConsoleCasesTest, FitRule) {
       {77, "a\rb\n", "a\r\nb\r\n"},
       {77, "a\rbc\n", "\r\na\r\nbc\r\n"},
       {76, "\0\0\0\0\0\0"s, "\r\n"},
-      // Code page 437 bytes count once each, not as their longer UTF-8.
-      {79, "\x84\x84", "ää"},
-      {79, "\x84\x84\x84", "\r\näää"},
+      // Code page 437 bytes count once each, whatever the host makes of
+      // them.
+      {79, "\x84\x84", "\x84\x84"},
+      {79, "\x84\x84\x84", "\r\n\x84\x84\x84"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "column " << c.column << ", "
@@ -95,7 +97,7 @@ TEST(RedirectedConsoleCasesTest, ControlCodesAndTheColumnCount) {
       {"a\x07", "a\x07", 3},
       {"\x08", "\x08", 2},
       {"\x1C\x1D\x1E\x1F\x1B", "\x1C\x1D\x1E\x1F\x1B", 6},
-      {"\x84", "ä", 2},
+      {"\x84", "\x84", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.text));
@@ -227,21 +229,8 @@ TEST(PollKeyRedirectedTest, OneKeyPerPollThenTheRunEnds) {
       // Line ends come through as they are.
       {"3+4\r\n", {"3", "+", "4", "\r", "\n"}},
       {"\0"s, {"\0"s}},
-      {"\xC3\xA4", {"\x84"}},
-      {"a\xE2\x82\xAC"
-       "b",
-       {"a", "?", "b"}},
-      {"\xF0\x9F\x98\x80", {"?"}},
-      // Not UTF-8: byte for byte.
-      {"\x80", {"\x80"}},
-      {"\xC3"
-       "A",
-       {"\xC3", "A"}},
-      {"\xE2\x82", {"\xE2", "\x82"}},
-      {"\xE0\x80\x80", {"\xE0", "\x80", "\x80"}},
-      // The byte that breaks a sequence off begins the next character.
-      {"\xC3\xC3\xA4", {"\xC3", "\x84"}},
-      {"\xE2\x82\xC3\xA4", {"\xE2", "\x82", "\x84"}},
+      // The host's characters, in code page 437.
+      {"\x84\xFF", {"\x84", "\xFF"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.input));
@@ -257,50 +246,164 @@ TEST(PollKeyRedirectedTest, EmptyInputEndsTheRunAtOnce) {
   EXPECT_EQ(result.status, 0);
 }
 
+// --- PollKey at the console
+// ---------------------------------------------------
+
+TEST(PollKeyConsoleTest, KeysAndTheExtendedKeysKept) {
+  SimulatedMachine machine;
+  machine.input_is_console = true;
+  const struct {
+    PcKey key;
+    std::string text;  // empty: dropped
+  } cases[] = {
+      {CharacterKey('a'), "a"},
+      {PcKey{'A', 0x1E}, "A"},  // a scan code beside a character: unused
+      {CharacterKey('\x84'), "\x84"},
+      {CharacterKey('\x1B'), "\x1B"},
+      {ExtendedKey(ScanCode::kCtrl2), "\0\x03"s},
+      {ExtendedKey(ScanCode::kShiftTab), "\0\x0F"s},
+      {ExtendedKey(ScanCode::kF1), "\0\x3B"s},
+      {ExtendedKey(ScanCode::kLeft), "\0K"s},
+      {ExtendedKey(ScanCode::kAltF12), "\0\x8C"s},
+      // Outside the list: Ctrl+Up and Ctrl+Down of the enhanced keyboard,
+      // Ctrl+Break, and codes no key has.
+      {ExtendedKey(ScanCode::kCtrlUp), ""},
+      {ExtendedKey(ScanCode::kCtrlDown), ""},
+      {ExtendedKey(ScanCode::kCtrlBreak), ""},
+      {PcKey{0, 0x01}, ""},
+      {PcKey{0, 0x1A}, ""},
+      {PcKey{0, 0x4A}, ""},
+      {PcKey{0, 0xFF}, ""},
+  };
+  for (const auto& c : cases) machine.keys.push_back({0, c.key});
+  // A key that is kept after the dropped ones ends each poll.
+  machine.keys.push_back({0, CharacterKey('z')});
+  Console console(machine);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.text));
+    if (c.text.empty()) continue;
+    EXPECT_EQ(console.PollKey(), c.text);
+  }
+  // The dropped keys were passed over on the way to the last one.
+  EXPECT_EQ(console.PollKey(), "z");
+  EXPECT_EQ(console.PollKey(), "");
+}
+
+// The poll never waits; once it keeps finding nothing, it lets the
+// processor rest until a key may be there.
+TEST(PollKeyConsoleTest, RestsAfterManyEmptyPolls) {
+  SimulatedMachine machine;
+  machine.input_is_console = true;
+  machine.keys = {{100, CharacterKey('k')}};
+  Console console(machine);
+  for (int poll = 1; poll <= 64; ++poll) {
+    ASSERT_EQ(console.PollKey(), "") << poll;
+  }
+  EXPECT_EQ(machine.now, 0);
+  EXPECT_EQ(console.PollKey(), "");
+  EXPECT_EQ(machine.now, 100);
+  EXPECT_EQ(console.PollKey(), "k");
+  EXPECT_TRUE(machine.waits.empty());
+}
+
 // --- WaitSeconds ------------------------------------------------------------
 
-TEST(WaitSecondsTest, TicksForSeconds) {
-  const struct {
-    std::int32_t seconds;
-    std::int64_t ticks;
-  } cases[] = {
-      {1, 18},
-      {2, 36},
-      // A fifth of the seconds is added, rounded: remainders 3 and 4 up.
-      {3, 55},
-      {4, 73},
-      {5, 91},
-      {8, 146},
-      {10, 182},
-      {131071, 2385492},
-      // No limit.
-      {0, 0},
-      {-1, 0},
-      {std::numeric_limits<std::int32_t>::min(), 0},
-      {131072, 0},
-      {std::numeric_limits<std::int32_t>::max(), 0},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.seconds);
+TEST(WaitSecondsTest, WaitsTheTicksOfTheSeconds) {
+  for (const std::int32_t seconds : {1, 5, 10, 131071}) {
+    SCOPED_TRACE(seconds);
     SimulatedMachine machine;
+    machine.now = 7;
     Console console(machine);
-    console.WaitSeconds(c.seconds);
+    console.WaitSeconds(seconds);
     ASSERT_EQ(machine.waits.size(), 1u);
-    EXPECT_EQ(machine.waits[0].asked, c.ticks);
-    if (c.ticks > 0) {
-      EXPECT_EQ(machine.waits[0].lasted, c.ticks);
-    }
+    EXPECT_EQ(machine.waits[0].asked, TickDuration(TicksForSeconds(seconds)));
+    EXPECT_EQ(machine.waits[0].lasted, machine.waits[0].asked);
   }
 }
 
 TEST(WaitSecondsTest, KeyEndsTheWaitEarly) {
   SimulatedMachine machine;
-  machine.keys = {{37, "x"}};
+  machine.keys = {{TickDuration(37), CharacterKey('x')}};
   Console console(machine);
   console.WaitSeconds(5);
   ASSERT_EQ(machine.waits.size(), 1u);
-  EXPECT_EQ(machine.waits[0].lasted, 37);
-  EXPECT_EQ(machine.ticks, 37);
+  EXPECT_EQ(machine.waits[0].lasted, TickDuration(37));
+  EXPECT_EQ(machine.now, TickDuration(37));
+}
+
+TEST(WaitSecondsTest, NoLimitForZeroNegativeAndTooMany) {
+  for (const std::int32_t seconds :
+       {0, -1, std::numeric_limits<std::int32_t>::min(), 131072,
+        std::numeric_limits<std::int32_t>::max()}) {
+    SCOPED_TRACE(seconds);
+    SimulatedMachine machine;
+    machine.keys = {{TickDuration(5000000), CharacterKey('x')}};
+    Console console(machine);
+    console.WaitSeconds(seconds);
+    ASSERT_EQ(machine.waits.size(), 1u);
+    EXPECT_EQ(machine.waits[0].asked, kNoDeadline);
+    EXPECT_EQ(machine.waits[0].lasted, TickDuration(5000000));
+  }
+}
+
+// --- The error stop's output and key --------------------------------------
+
+TEST(WriteReportTest, RedirectedBytesGoOutAsTheyAre) {
+  SimulatedMachine machine;
+  Console console(machine);
+  console.PrintText(std::string(79, 'x'));
+  machine.output.clear();
+  // No fit rule, no CR LF for a lone CR or LF, byte 0 written.
+  console.WriteReport(
+      "\r\n\x9A"
+      "berlauf\0\r\n\n"s);
+  EXPECT_EQ(machine.output,
+            "\r\n\x9A"
+            "berlauf\0\r\n\n"s);
+}
+
+TEST(WriteReportTest, OnTheScreenFromTheCursor) {
+  SimulatedMachine machine;
+  machine.output_is_console = true;
+  Console console(machine);
+  console.PrintText("abc");
+  console.WriteReport("\r\nX\ay");
+  EXPECT_EQ(machine.ScreenRow(1), "abc");
+  EXPECT_EQ(machine.ScreenRow(2), "Xy");
+  EXPECT_EQ(machine.bells, 1);
+  EXPECT_EQ(machine.cursor.row, 2);
+  EXPECT_EQ(machine.cursor.column, 3);
+  EXPECT_EQ(machine.output, "");
+}
+
+TEST(AwaitKeyPressTest, KeysTypedAheadAreDiscarded) {
+  SimulatedMachine machine;
+  machine.input_is_console = machine.output_is_console = true;
+  machine.keys = {{0, CharacterKey('x')},
+                  {TickDuration(50), CharacterKey('y')},
+                  {TickDuration(60), CharacterKey('z')}};
+  Console console(machine);
+  console.AwaitKeyPress();
+  EXPECT_EQ(machine.discards, 1);
+  EXPECT_EQ(machine.now, TickDuration(50));
+  // 'y' was taken, unechoed; 'z' is still to come.
+  EXPECT_EQ(machine.ScreenRow(1), "");
+  machine.now = TickDuration(60);
+  EXPECT_EQ(console.PollKey(), "z");
+}
+
+TEST(AwaitKeyPressTest, NoKeyToComeEndsTheRunOnTheMachine) {
+  SimulatedMachine machine;
+  machine.input_is_console = machine.output_is_console = true;
+  machine.keys = {{0, CharacterKey('x')}};
+  Console console(machine);
+  int status = 0;
+  try {
+    console.AwaitKeyPress();
+  } catch (const ProgramExit& exit) {
+    status = exit.status;
+  }
+  EXPECT_EQ(status, kNoMoreKeys);
 }
 
 }  // namespace

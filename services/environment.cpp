@@ -1,7 +1,6 @@
 #include "services/environment.h"
 
 #include "errors/error_stop.h"
-#include "platform/cp437.h"
 
 namespace zambrik {
 namespace {
@@ -17,7 +16,7 @@ Text EnvironmentEntry(const Host& host, std::int16_t index) {
   }
   const auto position = static_cast<std::size_t>(index - 1);
   if (position >= host.EnvironmentCount()) return Text();
-  return DecodeUtf8(host.EnvironmentAt(position));
+  return host.EnvironmentAt(position);
 }
 
 }  // namespace zambrik

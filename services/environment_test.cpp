@@ -21,7 +21,7 @@ class EnvironmentEntryTest : public testing::Test {
         // Blanks and further "=" are part of the stored text.
         "ODD= a = b ",
         "CMDLINE=C:\\TOOLS\\ZAMBRIK.EXE 3+4",
-        "NAME=Jürgen",
+        "NAME=J\x81rgen",
     };
   }
 
@@ -36,7 +36,7 @@ TEST_F(EnvironmentEntryTest, WholeEntryAsStored) {
       {1, "COMSPEC=C:\\COMMAND.COM"},
       {2, "ODD= a = b "},
       {3, "CMDLINE=C:\\TOOLS\\ZAMBRIK.EXE 3+4"},
-      // UTF-8 in, code page 437 inside.
+      // Code page 437, as the host gives it.
       {4, "NAME=J\x81rgen"},
       // Past the last entry, up to 255: the empty text, no stop.
       {5, ""},

@@ -1,10 +1,8 @@
 #include "services/files.h"
 
-#include <cerrno>
 #include <string>
 
 #include "errors/error_stop.h"
-#include "platform/cp437.h"
 
 namespace zambrik {
 namespace {
@@ -18,15 +16,20 @@ bool IsDriveLetter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-/// The DOS name as a host path: both "\" and "/" separate directories, and
-/// the bytes go out as UTF-8.
-std::string HostPath(std::string_view name) {
-  std::string path = EncodeUtf8(name);
-  for (char& c : path) {
-    if (c == '\\') c = '/';
-  }
-  return path;
+// The host passes the program's own error numbers.
+constexpr bool SameNumber(FileError error, ErrorCode code) {
+  return static_cast<std::uint16_t>(error) == CodeValue(code);
 }
+static_assert(SameNumber(FileError::kFileNotFound, ErrorCode::kFileNotFound));
+static_assert(SameNumber(FileError::kDeviceIoError, ErrorCode::kDeviceIoError));
+static_assert(SameNumber(FileError::kDiskFull, ErrorCode::kDiskFull));
+static_assert(SameNumber(FileError::kBadFileName, ErrorCode::kBadFileName));
+static_assert(SameNumber(FileError::kTooManyFiles, ErrorCode::kTooManyFiles));
+static_assert(SameNumber(FileError::kPermissionDenied,
+                         ErrorCode::kPermissionDenied));
+static_assert(SameNumber(FileError::kPathFileAccessError,
+                         ErrorCode::kPathFileAccessError));
+static_assert(SameNumber(FileError::kPathNotFound, ErrorCode::kPathNotFound));
 
 }  // namespace
 
@@ -52,35 +55,8 @@ bool IsValidDosPath(std::string_view name) {
   return true;
 }
 
-ErrorCode FileErrorCode(const FileStatus& status) {
-  const bool writing = status.step == FileStep::kWrite;
-  if (status.short_write) return ErrorCode::kDiskFull;
-  switch (status.error) {
-    case ENOENT:
-    case ENOTDIR:
-      return ErrorCode::kPathNotFound;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-      return ErrorCode::kPathFileAccessError;
-    case EBUSY:
-    case ETXTBSY:
-      return ErrorCode::kPermissionDenied;
-    case EMFILE:
-    case ENFILE:
-      return ErrorCode::kTooManyFiles;
-    case ENOSPC:
-    case EDQUOT:
-      return writing ? ErrorCode::kDiskFull : ErrorCode::kTooManyFiles;
-    case ENAMETOOLONG:
-      return ErrorCode::kBadFileName;
-    case EIO:
-      return ErrorCode::kDeviceIoError;
-    default:
-      return writing ? ErrorCode::kPathFileAccessError
-                     : ErrorCode::kTooManyFiles;
-  }
+ErrorCode FileErrorCode(FileError error) {
+  return static_cast<ErrorCode>(static_cast<std::uint16_t>(error));
 }
 
 std::int16_t FileTable::FreeFileNumber() const {
@@ -97,11 +73,9 @@ void FileTable::OpenForOutput(std::string_view name, std::int16_t number) {
   Record& record = records_[number];
   if (record.open) ErrorStop(ErrorCode::kFileAlreadyOpen);
   if (!IsValidDosPath(name)) ErrorStop(ErrorCode::kBadFileName);
-  // A drive prefix names nothing on this host.
-  if (name.size() >= 2 && name[1] == ':') ErrorStop(ErrorCode::kPathNotFound);
 
-  const FileStatus status = host_.BeginOutputFile(HostPath(name), &record.id);
-  if (!status.ok()) ErrorStop(FileErrorCode(status));
+  const FileError error = host_.BeginOutputFile(name, &record.id);
+  if (error != FileError::kNone) ErrorStop(FileErrorCode(error));
   record.open = true;
   record.buffer.clear();
 }
@@ -128,8 +102,8 @@ void FileTable::CloseFile(std::int16_t number) {
   Record& record = records_[number];
   WriteOut(record);
   record.open = false;
-  const FileStatus status = host_.CommitOutputFile(record.id);
-  if (!status.ok()) ErrorStop(FileErrorCode(status));
+  const FileError error = host_.CommitOutputFile(record.id);
+  if (error != FileError::kNone) ErrorStop(FileErrorCode(error));
 }
 
 void FileTable::CloseAll() {
@@ -140,10 +114,13 @@ void FileTable::CloseAll() {
 
 void FileTable::WriteOut(Record& record) {
   if (record.buffer.empty()) return;
-  const std::string bytes = EncodeUtf8(record.buffer);
+  const FileError error = host_.WriteOutputFile(record.id, record.buffer);
   record.buffer.clear();
-  const FileStatus status = host_.WriteOutputFile(record.id, bytes);
-  if (!status.ok()) ErrorStop(FileErrorCode(status));
+  if (error != FileError::kNone) {
+    host_.AbandonOutputFile(record.id);
+    record.open = false;
+    ErrorStop(FileErrorCode(error));
+  }
 }
 
 }  // namespace zambrik

@@ -23,7 +23,7 @@ class FileTable {
   /// Opens `name` (a DOS path) under `number` for new content. Errors: 52 for
   /// an empty name or a number outside 1 to 255, 55 for a number in use, 64
   /// for a name that is no DOS path, and the host's failures (76, 75, 70, 67,
-  /// 64, 57).
+  /// 64, 57, 53).
   void OpenForOutput(std::string_view name, std::int16_t number);
 
   /// Adds `text` and CR LF to what has been written under `number`; error 52
@@ -44,7 +44,8 @@ class FileTable {
     std::string buffer;
   };
 
-  /// Writes out the buffer of `record`.
+  /// Writes out the buffer of `record`. A failure abandons the file, whose
+  /// old content stays, and stops the run with its number.
   void WriteOut(Record& record);
 
   static constexpr std::int16_t kLastFileNumber = 255;
@@ -59,7 +60,7 @@ class FileTable {
 /// most one dot in each name.
 bool IsValidDosPath(std::string_view name);
 
-/// The error number of a failed file operation of the host.
-ErrorCode FileErrorCode(const FileStatus& status);
+/// The error number of a failed file operation of the host: the same number.
+ErrorCode FileErrorCode(FileError error);
 
 }  // namespace zambrik

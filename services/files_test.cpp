@@ -1,9 +1,7 @@
 #include "services/files.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,15 +26,6 @@ class FileTableTest : public testing::Test {
   }
   std::optional<ErrorCode> Close(std::int16_t number) {
     return StopCodeOf([&] { files_.CloseFile(number); });
-  }
-
-  /// The names in the scratch directory that the program did not make up
-  /// for itself (its unfinished fresh files start with a dot).
-  std::vector<std::string> VisibleFiles() const {
-    std::vector<std::string> names;
-    for (const std::string& name : machine_.ListDirectory())
-      if (name[0] != '.') names.push_back(name);
-    return names;
   }
 
   SimulatedMachine machine_;
@@ -70,9 +59,6 @@ TEST_F(FileTableTest, OpenForOutputChecksInOrder) {
       {"a*.txt", 1, ErrorCode::kFileAlreadyOpen},
       {"a*.txt", 2, ErrorCode::kBadFileName},
       {"C:A*.TXT", 2, ErrorCode::kBadFileName},
-      // A drive has no counterpart on this host.
-      {"C:LOG.TXT", 2, ErrorCode::kPathNotFound},
-      {"c:\\LOG.TXT", 2, ErrorCode::kPathNotFound},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << '"' << c.name << "\" as " << c.number);
@@ -81,7 +67,26 @@ TEST_F(FileTableTest, OpenForOutputChecksInOrder) {
   // None of the refused names was created, and number 2 is still free.
   EXPECT_EQ(files_.FreeFileNumber(), 2);
   ASSERT_EQ(Close(1), std::nullopt);
-  EXPECT_EQ(VisibleFiles(), std::vector<std::string>{"open.txt"});
+  EXPECT_EQ(machine_.FileNames(), std::vector<std::string>{"open.txt"});
+}
+
+// A name that passes the checks reaches the host as the program holds it:
+// code page 437, DOS separators and drive included. What the drive and the
+// separators mean is the host's.
+TEST_F(FileTableTest, NamesReachTheHostAsTheyAre) {
+  const std::string names[] = {"C:\\TOOLS\\LOG.TXT", "sub/fore.txt",
+                               "\x84.txt"};
+  std::int16_t number = 1;
+  for (const std::string& name : names) {
+    ASSERT_EQ(Open(name, number), std::nullopt);
+    ASSERT_EQ(PrintLine(number, "\x9A"), std::nullopt);
+    ASSERT_EQ(Close(number), std::nullopt);
+    ++number;
+  }
+  EXPECT_EQ(machine_.FileNames(),
+            (std::vector<std::string>{"C:\\TOOLS\\LOG.TXT", "sub/fore.txt",
+                                      "\x84.txt"}));
+  EXPECT_EQ(machine_.ReadFile("\x84.txt"), "\x9A\r\n");
 }
 
 TEST(IsValidDosPathTest, Names) {
@@ -167,16 +172,6 @@ TEST_F(FileTableTest, LinesGoInWholeWithCrLf) {
   }
 }
 
-TEST_F(FileTableTest, CodePage437GoesOutAsUtf8) {
-  ASSERT_EQ(Open("\x84.txt", 1), std::nullopt);
-  ASSERT_EQ(PrintLine(1,
-                      "\x9A"
-                      "berlauf"),
-            std::nullopt);
-  ASSERT_EQ(Close(1), std::nullopt);
-  EXPECT_EQ(machine_.ReadFile("ä.txt"), "Überlauf\r\n");
-}
-
 TEST_F(FileTableTest, PrintLineToFileNeedsAnOpenNumber) {
   ASSERT_EQ(Open("log.txt", 1), std::nullopt);
   for (const std::int16_t number : {0, -1, 2, 255, 256}) {
@@ -196,7 +191,7 @@ TEST_F(FileTableTest, CloseReplacesTheOldContentWhole) {
   EXPECT_EQ(machine_.ReadFile("log.txt"), std::string(1000, 'o'));
   ASSERT_EQ(Close(1), std::nullopt);
   EXPECT_EQ(machine_.ReadFile("log.txt"), "x\r\n");
-  EXPECT_EQ(machine_.ListDirectory(), std::vector<std::string>{"log.txt"});
+  EXPECT_EQ(machine_.FileNames(), std::vector<std::string>{"log.txt"});
 }
 
 TEST_F(FileTableTest, CloseWithNothingWrittenLeavesAnEmptyFile) {
@@ -229,46 +224,57 @@ TEST_F(FileTableTest, NumberCanBeOpenedAgainAfterClosing) {
   EXPECT_EQ(machine_.ReadFile("log.txt"), "second\r\n");
 }
 
-TEST_F(FileTableTest, DosSeparatorsReachTheHost) {
-  ASSERT_EQ(::mkdir((machine_.directory() + "/sub").c_str(), 0755), 0);
-  ASSERT_EQ(Open("sub\\back.txt", 1), std::nullopt);
-  ASSERT_EQ(Open("sub/fore.txt", 2), std::nullopt);
-  ASSERT_EQ(Close(1), std::nullopt);
-  ASSERT_EQ(Close(2), std::nullopt);
-  EXPECT_TRUE(machine_.FileExists("sub/back.txt"));
-  EXPECT_TRUE(machine_.FileExists("sub/fore.txt"));
-}
-
-TEST_F(FileTableTest, HostRefusalsAtOpening) {
-  ASSERT_EQ(::mkdir((machine_.directory() + "/sub").c_str(), 0755), 0);
-  EXPECT_EQ(Open("missing\\log.txt", 1), ErrorCode::kPathNotFound);
-  EXPECT_EQ(Open("sub", 1), ErrorCode::kPathFileAccessError);
-  // The number stays free after a refusal.
-  EXPECT_EQ(files_.FreeFileNumber(), 1);
-}
-
+// The host's failures stop with the number it gives, at the step it gives
+// it; the old content stays whole, and the number is free again.
 TEST(FileTableFaultTest, HostFaultsStopWithTheirNumbers) {
   const struct {
     const char* what;
-    int open_error;
-    int write_error;
-    bool short_write;
+    bool exists;
+    FileFaults faults;
     ErrorCode code;
   } cases[] = {
-      {"read-only", EACCES, 0, false, ErrorCode::kPathFileAccessError},
-      {"no directory", ENOENT, 0, false, ErrorCode::kPathNotFound},
-      {"no descriptor", EMFILE, 0, false, ErrorCode::kTooManyFiles},
-      {"disk full", 0, ENOSPC, false, ErrorCode::kDiskFull},
-      {"device failure", 0, EIO, false, ErrorCode::kDeviceIoError},
-      {"short write", 0, 0, true, ErrorCode::kDiskFull},
+      {"read-only",
+       true,
+       {FileError::kPathFileAccessError, {}, {}, {}},
+       ErrorCode::kPathFileAccessError},
+      {"sharing violation",
+       true,
+       {FileError::kPermissionDenied, {}, {}, {}},
+       ErrorCode::kPermissionDenied},
+      {"no directory",
+       false,
+       {{}, FileError::kPathNotFound, {}, {}},
+       ErrorCode::kPathNotFound},
+      {"directory full",
+       false,
+       {{}, FileError::kTooManyFiles, {}, {}},
+       ErrorCode::kTooManyFiles},
+      {"still missing once created",
+       false,
+       {{}, FileError::kFileNotFound, {}, {}},
+       ErrorCode::kFileNotFound},
+      {"name the system cannot take",
+       false,
+       {{}, FileError::kBadFileName, {}, {}},
+       ErrorCode::kBadFileName},
+      {"disk full",
+       true,
+       {{}, {}, FileError::kDiskFull, {}},
+       ErrorCode::kDiskFull},
+      {"device failure",
+       true,
+       {{}, {}, FileError::kDeviceIoError, {}},
+       ErrorCode::kDeviceIoError},
+      {"failure putting the file in place",
+       true,
+       {{}, {}, {}, FileError::kPathFileAccessError},
+       ErrorCode::kPathFileAccessError},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     SimulatedMachine machine;
-    machine.WriteFile("log.txt", "old");
-    machine.open_error = c.open_error;
-    machine.write_error = c.write_error;
-    machine.short_write = c.short_write;
+    if (c.exists) machine.WriteFile("log.txt", "old");
+    machine.file_faults = c.faults;
     FileTable files(machine);
     EXPECT_EQ(StopCodeOf([&] {
                 files.OpenForOutput("log.txt", 1);
@@ -277,14 +283,16 @@ TEST(FileTableFaultTest, HostFaultsStopWithTheirNumbers) {
               }),
               c.code);
     // A stop leaves the old content whole.
-    EXPECT_EQ(machine.ReadFile("log.txt"), "old");
+    EXPECT_EQ(machine.ReadFile("log.txt"), c.exists ? "old" : "");
+    EXPECT_EQ(machine.FileExists("log.txt"), c.exists);
+    EXPECT_EQ(files.FreeFileNumber(), 1);
   }
 }
 
 TEST(FileTableFaultTest, FullBufferGoesOutBeforeTheClose) {
   // A write failure shows at the line that fills the buffer, not later.
   SimulatedMachine machine;
-  machine.write_error = ENOSPC;
+  machine.file_faults.write = FileError::kDiskFull;
   FileTable files(machine);
   ASSERT_EQ(StopCodeOf([&] { files.OpenForOutput("log.txt", 1); }),
             std::nullopt);
@@ -293,63 +301,27 @@ TEST(FileTableFaultTest, FullBufferGoesOutBeforeTheClose) {
   EXPECT_EQ(
       StopCodeOf([&] { files.PrintLineToFile(1, std::string(600, 'x')); }),
       ErrorCode::kDiskFull);
+  EXPECT_FALSE(machine.FileExists("log.txt"));
 }
 
-TEST(FileErrorCodeTest, ErrnoAtEachStep) {
-  constexpr ErrorCode k76 = ErrorCode::kPathNotFound;
-  constexpr ErrorCode k75 = ErrorCode::kPathFileAccessError;
-  constexpr ErrorCode k70 = ErrorCode::kPermissionDenied;
-  constexpr ErrorCode k67 = ErrorCode::kTooManyFiles;
-  constexpr ErrorCode k64 = ErrorCode::kBadFileName;
-  constexpr ErrorCode k61 = ErrorCode::kDiskFull;
-  constexpr ErrorCode k57 = ErrorCode::kDeviceIoError;
+TEST(FileErrorCodeTest, TheHostsNumberIsTheErrorNumber) {
   const struct {
-    int error;
-    const char* name;
-    ErrorCode open;
-    ErrorCode create;
-    ErrorCode write;
+    FileError error;
+    int number;
   } cases[] = {
-      {ENOENT, "ENOENT", k76, k76, k76},
-      {ENOTDIR, "ENOTDIR", k76, k76, k76},
-      {EACCES, "EACCES", k75, k75, k75},
-      {EPERM, "EPERM", k75, k75, k75},
-      {EROFS, "EROFS", k75, k75, k75},
-      {EISDIR, "EISDIR", k75, k75, k75},
-      {EBUSY, "EBUSY", k70, k70, k70},
-      {ETXTBSY, "ETXTBSY", k70, k70, k70},
-      {EMFILE, "EMFILE", k67, k67, k67},
-      {ENFILE, "ENFILE", k67, k67, k67},
-      // A full disk while creating is a full directory; while writing out,
-      // a full disk.
-      {ENOSPC, "ENOSPC", k67, k67, k61},
-      {EDQUOT, "EDQUOT", k67, k67, k61},
-      {ENAMETOOLONG, "ENAMETOOLONG", k64, k64, k64},
-      {EIO, "EIO", k57, k57, k57},
-      // Anything else: 67 on opening, 75 on writing out.
-      {EINVAL, "EINVAL", k67, k67, k75},
-      {EEXIST, "EEXIST", k67, k67, k75},
-      {ELOOP, "ELOOP", k67, k67, k75},
-      {ENXIO, "ENXIO", k67, k67, k75},
+      {FileError::kFileNotFound, 53},
+      {FileError::kDeviceIoError, 57},
+      {FileError::kDiskFull, 61},
+      {FileError::kBadFileName, 64},
+      {FileError::kTooManyFiles, 67},
+      {FileError::kPermissionDenied, 70},
+      {FileError::kPathFileAccessError, 75},
+      {FileError::kPathNotFound, 76},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    FileStatus status;
-    status.error = c.error;
-    status.step = FileStep::kOpen;
-    EXPECT_EQ(FileErrorCode(status), c.open);
-    status.step = FileStep::kCreate;
-    EXPECT_EQ(FileErrorCode(status), c.create);
-    status.step = FileStep::kWrite;
-    EXPECT_EQ(FileErrorCode(status), c.write);
+    SCOPED_TRACE(c.number);
+    EXPECT_EQ(CodeValue(FileErrorCode(c.error)), c.number);
   }
-}
-
-TEST(FileErrorCodeTest, ShortWriteIsADiskFull) {
-  FileStatus status;
-  status.step = FileStep::kWrite;
-  status.short_write = true;
-  EXPECT_EQ(FileErrorCode(status), ErrorCode::kDiskFull);
 }
 
 }  // namespace

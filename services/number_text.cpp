@@ -377,7 +377,8 @@ double DecimalValue(const DecimalNumber& number) {
   return number.negative ? -magnitude : magnitude;
 }
 
-// Steps 3 to 6 of reading: a decimal number, its type suffix, its value.
+// A decimal number at the front of `text` (leading blanks already gone): its
+// digits and exponent, then its type suffix, then its value.
 double ReadDecimalPrefix(std::string_view text) {
   DecimalReader reader(text.substr(0, kExaminedChars));
   const DecimalNumber number = ReadDecimal(reader);

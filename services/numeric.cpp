@@ -196,18 +196,18 @@ long double Power(long double base, long double exponent) {
     negate = std::fmod(exponent, 2.0L) != 0;
     base = -base;
   }
-  // 4.1 t = exponent * log2(base). For a power of two log2 is a whole
-  //     number, so a whole exponent gives a whole t and the result is exact.
+  // 4. t = exponent * log2(base). For a power of two log2 is a whole number,
+  //    so a whole exponent gives a whole t and the result is exact.
   std::feclearexcept(FE_ALL_EXCEPT);
   const long double t = Opaque(Opaque(exponent) * std::log2(Opaque(base)));
-  // 4.2 Beyond 2^32767.5: too large, or too small to be anything but 0.
-  //     A NaN t fails as an overflow, like every invalid operation.
+  // 5. Beyond 2^32767.5: too large, or too small to be anything but 0. A NaN
+  //    t fails as an overflow, like every invalid operation.
   if (!(std::fabs(t) < kPowerExponentLimit)) {
     if (t < 0) return negate ? -0.0L : 0.0L;
     ErrorStop(ErrorCode::kOverflow);
   }
-  // 4.3 2^f for |f| <= 1/2, scaled by 2^n; the scaling overflows when the
-  //     result is beyond the extended range, and underflows harmlessly.
+  // 6. 2^f for |f| <= 1/2, scaled by 2^n; the scaling overflows when the
+  //    result is beyond the extended range, and underflows harmlessly.
   const long double n = std::nearbyint(t);
   const long double f = t - n;
   const long double result =

@@ -18,9 +18,6 @@ constexpr unsigned char kCursorDown = 0x1F;
 
 constexpr unsigned char kBlank = 0x20;
 
-/// Tab stops stand every 8 columns: 9, 17, 25, ...
-constexpr int kTabWidth = 8;
-
 /// A window of one row and a last row below it.
 constexpr std::int16_t kFewestRows = 2;
 
@@ -47,10 +44,9 @@ ScreenModel::ScreenModel(std::int16_t rows, std::int16_t width,
 void ScreenModel::Print(std::string_view text) {
   if (text.empty()) return;
   BeginOutput();
-  // 1. Fit rule: every byte counts; a pending wrap leaves no cell.
-  const auto cells_left = static_cast<std::size_t>(width_ - column_ + 1);
-  if (text.size() > cells_left && column_ != 1) EndLine();
-  // 2. The bytes in order.
+  // The fit rule first: a pending wrap leaves no cell. Then the bytes in
+  // order.
+  if (EndsLineFirst(text.size(), column_, width_)) EndLine();
   for (const char c : text) Write(static_cast<unsigned char>(c));
 }
 
@@ -63,6 +59,34 @@ void ScreenModel::SetCursor(std::int16_t row, std::int16_t column) {
   BeginOutput();
   row_ = Clamp(row, 1, rows_);
   column_ = Clamp(column, 1, width_);
+}
+
+void ScreenModel::WriteTeletype(std::string_view bytes) {
+  column_ = visible_column();  // from a pending wrap, the last column
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (byte) {
+      case kCarriageReturn:  // CR
+        column_ = 1;
+        break;
+      case kLineFeed:  // LF
+        NextTeletypeRow();
+        break;
+      case kBell:  // BEL
+        changes_.push_back({ScreenChange::Kind::kBell});
+        break;
+      default:  // every other byte is a glyph
+        cells_[Index(row_, column_)] = byte;
+        changes_.push_back({ScreenChange::Kind::kPut, row_, column_, byte});
+        if (column_ < width_) {
+          ++column_;
+        } else {
+          column_ = 1;
+          NextTeletypeRow();
+        }
+        break;
+    }
+  }
 }
 
 std::int16_t ScreenModel::next_row() const {
@@ -108,7 +132,7 @@ void ScreenModel::Write(unsigned char byte) {
     case kTab:  // HT: blanks to the next stop, or to the end of the row
       do {
         PutGlyph(kBlank);
-      } while ((column_ - 1) % kTabWidth != 0 && !wrap_pending());
+      } while (!IsTabStop(column_) && !wrap_pending());
       break;
     case kLineFeed:        // LF
     case kCarriageReturn:  // CR
@@ -167,6 +191,19 @@ void ScreenModel::ScrollWindow() {
   std::copy(row_begin(2), row_begin(rows_), row_begin(1));
   std::fill(row_begin(window_bottom()), row_begin(rows_), kBlank);
   changes_.push_back({ScreenChange::Kind::kScrollWindow});
+}
+
+void ScreenModel::NextTeletypeRow() {
+  if (row_ < rows_) {
+    ++row_;
+    return;
+  }
+  const auto row_begin = [this](std::int16_t row) {
+    return cells_.begin() + static_cast<std::ptrdiff_t>(Index(row, 1));
+  };
+  std::copy(row_begin(2), cells_.end(), row_begin(1));
+  std::fill(row_begin(rows_), cells_.end(), kBlank);
+  changes_.push_back({ScreenChange::Kind::kScrollScreen});
 }
 
 void ScreenModel::ClearWindow() {

@@ -49,6 +49,14 @@
 // first output or cursor move (a non-empty Print, LineEnd, SetCursor) first
 // scrolls the text window up once, the last row left as it was.
 //
+// The error report's own path (WriteTeletype) writes the way DOS wrote
+// characters instead, over the whole screen: CR to column 1, LF one row
+// down, BEL the bell, every other byte a glyph after which the cursor moves
+// on, from the last column to column 1 of the next row; going down from the
+// last row scrolls the whole screen, the last row too. It starts from the
+// visible cursor, and the window, the fit rule and the other control codes
+// play no part in it.
+//
 // Every put is recorded, even of the byte a cell already holds: the model
 // starts blank, but the real screen shows whatever was there before the run.
 
@@ -61,6 +69,25 @@
 #include "platform/screen_change.h"
 
 namespace zambrik {
+
+/// Tab stops stand every 8 columns: 9, 17, 25, ...
+constexpr std::int32_t kTabWidth = 8;
+
+/// Whether a tab stop stands at `column` (from 1): 1, 9, 17, ...
+constexpr bool IsTabStop(std::int32_t column) {
+  return (column - 1) % kTabWidth == 0;
+}
+
+/// The fit rule: whether a text of `length` bytes printed at `column` of a
+/// line of `width` cells starts on a new line: it holds more bytes than
+/// cells are left (width - column + 1), and the cursor is not in column 1.
+/// Every byte counts, control codes included. 3 bytes at column 79 of 80:
+/// yes; 2: no; 1 at column 81 (a full line): yes; 100 at column 1: no.
+constexpr bool EndsLineFirst(std::size_t length, std::int32_t column,
+                             std::int32_t width) {
+  return column != 1 &&
+         static_cast<std::int64_t>(length) > std::int64_t{width} - column + 1;
+}
 
 class ScreenModel {
  public:
@@ -83,6 +110,10 @@ class ScreenModel {
   /// Ends the line: column 1 of the next row; on the window's bottom row and
   /// on the last row the window scrolls instead.
   void LineEnd();
+
+  /// Writes `bytes` the way DOS wrote characters, the error report's path
+  /// (see the top of this file).
+  void WriteTeletype(std::string_view bytes);
 
   /// Moves the cursor without printing and drops a pending wrap; `row`
   /// 1..rows, `column` 1..width. The console service rejects other values
@@ -118,8 +149,7 @@ class ScreenModel {
 
   /// The changes since the last call, in order; the list is emptied.
   /// Carried out on a blank screen of the same size they give its cells.
-  /// Puts, window scrolls, window clears and bells; never kScrollScreen,
-  /// which belongs to the error report's own path.
+  /// Only WriteTeletype scrolls the whole screen (kScrollScreen).
   std::vector<ScreenChange> TakeChanges();
 
  private:
@@ -130,6 +160,9 @@ class ScreenModel {
   void PutGlyph(unsigned char glyph);
   void EndLine();
   void ScrollWindow();
+  /// The teletype's move to the next row, scrolling the whole screen on the
+  /// last row.
+  void NextTeletypeRow();
   void ClearWindow();
   /// Control codes 28 to 31.
   void MoveRight();

@@ -104,8 +104,9 @@ void Replay(const std::vector<ScreenChange>& changes,
         break;
       case Kind::kBell:
         break;
-      case Kind::kScrollScreen:  // only the error report's own path does this
-        ADD_FAILURE() << "the screen model scrolled the whole screen";
+      case Kind::kScrollScreen:
+        std::rotate(grid.begin(), grid.begin() + 1, grid.end());
+        grid.back() = blank;
         break;
     }
   }
@@ -503,6 +504,77 @@ TEST(ScreenModelTest, ReplayedChangesGiveTheModelsCells) {
     })) << static_cast<int>(kind);
   }
   for (const std::string& row : Rows(model, 1, 5)) EXPECT_FALSE(row.empty());
+  // Only the error report's path scrolls the whole screen.
+  EXPECT_TRUE(std::none_of(all.begin(), all.end(), [](const auto& c) {
+    return c.kind == Kind::kScrollScreen;
+  }));
+}
+
+// --- The error report's path: how DOS wrote characters --------------------
+
+TEST(ScreenModelTeletypeTest, LineEndsAndTheLastColumn) {
+  ScreenModel model(3, 10, 1, 9);
+  model.WriteTeletype("ab\r\nc");
+  // A character in the last column moves the cursor on to the next row;
+  // CR LF then goes to column 1 of the row after.
+  EXPECT_EQ(Screen(model), "        ab||c");
+  EXPECT_EQ(CursorOf(model), (Cursor{3, 2}));
+  const std::vector<ScreenChange> changes = model.TakeChanges();
+  ASSERT_EQ(changes.size(), 3u);
+  EXPECT_EQ(changes[1].row, 1);
+  EXPECT_EQ(changes[1].column, 10);
+  EXPECT_EQ(changes[2].row, 3);
+  EXPECT_EQ(changes[2].column, 1);
+}
+
+TEST(ScreenModelTeletypeTest, LineFeedOnTheLastRowScrollsTheWholeScreen) {
+  ScreenModel model(3, 10, 1, 1);
+  model.Print("top");
+  model.SetCursor(3, 1);
+  model.Print("last");
+  model.TakeChanges();
+  model.WriteTeletype("\r\n\r\nx");
+  // The last row goes up with the rest, unlike a line end of Print.
+  EXPECT_EQ(Screen(model), "last||x");
+  EXPECT_EQ(CursorOf(model), (Cursor{3, 2}));
+  const std::vector<ScreenChange> changes = model.TakeChanges();
+  ASSERT_EQ(changes.size(), 3u);
+  EXPECT_EQ(changes[0].kind, Kind::kScrollScreen);
+  EXPECT_EQ(changes[1].kind, Kind::kScrollScreen);
+  EXPECT_EQ(changes[2].kind, Kind::kPut);
+}
+
+// Only CR, LF and BEL act; every other byte, the model's control codes
+// included, is a glyph, and there is no fit rule.
+TEST(ScreenModelTeletypeTest, OtherBytesAreGlyphs) {
+  ScreenModel model(5, 10, 2, 8);
+  model.WriteTeletype("\t\v\f\x1C\0\x07z"s);
+  EXPECT_EQ(Rows(model, 2, 3),
+            (std::vector<std::string>{"       \t\v\f", "\x1C\0z"s}));
+  EXPECT_EQ(CursorOf(model), (Cursor{3, 4}));
+  const std::vector<ScreenChange> changes = model.TakeChanges();
+  EXPECT_EQ(std::count_if(changes.begin(), changes.end(),
+                          [](const auto& c) { return c.kind == Kind::kBell; }),
+            1);
+}
+
+// It starts where the visible cursor stands: in the last column while a wrap
+// is pending; after a start on the last row, on the row above it, and the
+// window's start-up scroll does not come first.
+TEST(ScreenModelTeletypeTest, StartsFromTheVisibleCursor) {
+  ScreenModel full(5, 10, 1, 1);
+  full.Print("0123456789");
+  full.WriteTeletype("X");
+  EXPECT_EQ(Rows(full, 1, 2), (std::vector<std::string>{"012345678X", ""}));
+  EXPECT_EQ(CursorOf(full), (Cursor{2, 1}));
+
+  ScreenModel last(5, 10, 5, 1);
+  last.WriteTeletype("\r\nreport");
+  EXPECT_EQ(Screen(last), "||||report");
+  const std::vector<ScreenChange> changes = last.TakeChanges();
+  EXPECT_TRUE(std::none_of(changes.begin(), changes.end(), [](const auto& c) {
+    return c.kind == Kind::kScrollWindow;
+  }));
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ Text TrimLeading(std::string_view text) {
   return first == std::string_view::npos ? Text() : Text(text.substr(first));
 }
 
-Text TrimBlanks(std::string_view text) {
+Text TrimBoth(std::string_view text) {
   const std::size_t first = text.find_first_not_of(kBlank);
   if (first == std::string_view::npos) return Text();
   const std::size_t last = text.find_last_not_of(kBlank);

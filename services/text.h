@@ -31,7 +31,8 @@ Text LowerCase(std::string_view text);
 /// `text` without its leading blanks (0x20 only).
 Text TrimLeading(std::string_view text);
 
-/// `text` without its leading and trailing blanks (0x20 only).
-Text TrimBlanks(std::string_view text);
+/// `text` without its leading and trailing blanks (0x20 only); a text of
+/// blanks only gives the empty text.
+Text TrimBoth(std::string_view text);
 
 }  // namespace zambrik

@@ -86,11 +86,13 @@ TEST(TrimTest, OnlyBlanksGo) {
     std::string_view both;
   } cases[] = {
       {"  a b  ", "a b  ", "a b"},
+      {" 3 + 4 = 7", "3 + 4 = 7", "3 + 4 = 7"},
       {"abc", "abc", "abc"},
       {"   ", "", ""},
       {"", "", ""},
       // Tabs, NUL and the code page's no-break space (0xFF) are no blanks.
       {"\ta\t", "\ta\t", "\ta\t"},
+      {" \t ", "\t ", "\t"},
       {" \xFF"
        "a\xFF ",
        "\xFF"
@@ -103,7 +105,7 @@ TEST(TrimTest, OnlyBlanksGo) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
     EXPECT_EQ(TrimLeading(c.text), c.leading);
-    EXPECT_EQ(TrimBlanks(c.text), c.both);
+    EXPECT_EQ(TrimBoth(c.text), c.both);
   }
 }
 

@@ -143,17 +143,22 @@ struct Invocation {
   Invocation(std::vector<std::string> arguments_given,
              std::vector<std::string> environment_given,
              std::string input_given = std::string(),
-             Output output_given = Output::kFile)
+             Output output_given = Output::kFile,
+             std::string name_given = "zambrik")
       : arguments(std::move(arguments_given)),
         environment(std::move(environment_given)),
         input(std::move(input_given)),
-        output(output_given) {}
+        output(output_given),
+        name(std::move(name_given)) {}
 
   std::vector<std::string> arguments;
   std::vector<std::string> environment;
   /// Standard input: these bytes through a pipe, or /dev/null when empty.
   std::string input;
   Output output;
+  /// argv[0]: the program's name as a shell passes it on from what was
+  /// typed, whatever path the binary itself has.
+  std::string name;
 };
 
 struct Outcome {
@@ -186,7 +191,7 @@ class Child {
     for (std::FILE* file : {output_, errors_}) {
       if (file != nullptr) ::fcntl(::fileno(file), F_SETFD, FD_CLOEXEC);
     }
-    std::vector<std::string> arguments = {ZAMBRIK_BINARY};
+    std::vector<std::string> arguments = {invocation.name};
     for (const std::string& argument : invocation.arguments) {
       arguments.push_back(Expand(argument, directory));
     }
@@ -383,6 +388,9 @@ struct RunCase {
   int status;
   /// The scratch directory's whole content afterwards.
   Tree after;
+  /// Where in the scratch directory the run starts: "" for the directory
+  /// itself.
+  std::string subdirectory = "";
 };
 
 /// Runs the cases side by side, each in its own scratch directory, and checks
@@ -393,8 +401,10 @@ std::vector<double> RunTogether(const std::vector<RunCase>& cases) {
   for (const RunCase& c : cases) {
     directories.push_back(std::make_unique<ScratchDirectory>());
     directories.back()->Create(c.before);
-    runs.push_back(
-        std::make_unique<Child>(c.invocation, directories.back()->path()));
+    const std::string& directory = directories.back()->path();
+    runs.push_back(std::make_unique<Child>(
+        c.invocation,
+        c.subdirectory.empty() ? directory : directory + "/" + c.subdirectory));
   }
   std::vector<double> seconds;
   for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -454,6 +464,61 @@ TEST(BinaryTest, RunsThatShowTheResultWaitThenWriteTheLogFile) {
        "XXXX:XXXX\r\n",
        76,
        {}},
+      // A drive names nothing on a POSIX host: the open stops with 76 and
+      // the LogFile of the current directory stays as it was.
+      {"LogFile on a drive",
+       {{"1+1"}, {"CMDLINE=C:\\TOOLS\\ZAMBRIK.EXE 1+1"}},
+       {{"zambrik.txt", kOldLog}},
+       "ZAMBRIK  Output also in c:\\tools\\zambrik.txt\r\n"
+       "Cmdline=C:\\TOOLS\\ZAMBRIK.EXE 1+1\r\n1 + 1 = 2\r\n"
+       "\r\nPfad nicht gefunden in Zeile 450 von Modul ZAMBRIK  an Adresse "
+       "XXXX:XXXX\r\n",
+       76,
+       {{"zambrik.txt", kOldLog}}},
+      // Inside, the program holds code page 437; arguments and the
+      // environment come in as UTF-8, and the lines, the LogFile's name and
+      // its content go out as UTF-8.
+      {"text in UTF-8 at both ends",
+       {{"&h2dec", "\xC3\xA4"}, {"CMDLINE=z\xC3\xA4mbrik &h2dec \xC3\xA4"}},
+       {},
+       "ZAMBRIK  Output also in z\xC3\xA4mbrik.txt\r\n"
+       "Cmdline=z\xC3\xA4mbrik &h2dec \xC3\xA4\r\n&h2dec(\xC3\xA4) = 0\r\n",
+       0,
+       {{"z\xC3\xA4mbrik.txt", "&h2dec(\xC3\xA4) = 0\r\n"}}},
+      // No entry holds CMDLINE: the host adds the command line as the shell
+      // had it typed, the program's name and its arguments.
+      {"CMDLINE from the name typed and the argument",
+       {{"3+4"}, {"PATH=/usr/bin"}},
+       {},
+       kBanner + "Cmdline=zambrik 3+4\r\n3 + 4 = 7\r\n",
+       0,
+       {{"zambrik.txt", "3 + 4 = 7\r\n"}}},
+      // The typed path names the LogFile's directory.
+      {"CMDLINE from a relative path typed",
+       {{"sqr", "2"}, {}, "", Output::kFile, "../bin/zambrik"},
+       {{"work/", ""}, {"bin/", ""}},
+       "ZAMBRIK  Output also in ../bin/zambrik.txt\r\n"
+       "Cmdline=../bin/zambrik sqr 2\r\nsqr(2) = 1.414213562373095\r\n",
+       0,
+       {{"work/", ""},
+        {"bin/", ""},
+        {"bin/zambrik.txt", "sqr(2) = 1.414213562373095\r\n"}},
+       "work"},
+      {"a CMDLINE the user sets wins",
+       {{"3+4"}, {"CMDLINE=calc 1+1"}},
+       {},
+       "ZAMBRIK  Output also in calc.txt\r\nCmdline=calc 1+1\r\n"
+       "3 + 4 = 7\r\n",
+       0,
+       {{"calc.txt", "3 + 4 = 7\r\n"}}},
+      // The name must be in upper case: a lower-case "cmdline" entry is
+      // passed over, by the host as by the program.
+      {"a lower-case cmdline entry is none",
+       {{"3+4"}, {"cmdline=calc 1+1"}},
+       {{"zambrik.txt", kOldLog}},
+       kBanner + "Cmdline=zambrik 3+4\r\n3 + 4 = 7\r\n",
+       0,
+       {{"zambrik.txt", "3 + 4 = 7\r\n"}}},
       // Every line goes to a pipe nobody reads: SIGPIPE must not end the
       // run, and the LogFile is still written.
       {"standard output a closed pipe",
@@ -491,14 +556,6 @@ TEST(BinaryTest, RunsThatEndBeforeTheWait) {
            report_tail,
        6,
        {}},
-      // The name must be in upper case: a lower-case "cmdline" entry is
-      // passed over, and the scan runs off the end of the environment.
-      {"no CMDLINE entry",
-       {{"3+4"}, {"PATH=/usr/bin", "cmdline=zambrik 3+4"}},
-       {{"zambrik.txt", kOldLog}},
-       "\r\nUnzul\xC3\xA4ssiger Funktionsaufruf" + report_tail,
-       5,
-       {{"zambrik.txt", kOldLog}}},
       // The typed line has no CR: the input runs out inside the editor and
       // the run ends there, quietly and successfully.
       {"redirected input running out",
@@ -554,10 +611,16 @@ std::string AllBytes(int first, int last) {
   return bytes;
 }
 
-TEST(BinaryTest, StrangeCommandsEndWithAReport) {
-  // Without a CMDLINE entry every run that gets through its command stops
-  // at once when the result is to be shown, so none of them waits; a
-  // command that fails on its own stops earlier with its own error.
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() &&
+         text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+TEST(BinaryTest, StrangeCommandsEndWithAResultOrAReport) {
+  // Each run either gets through its command, shows its line under the
+  // banner and logs it, or fails on its own and stops with a report of a
+  // known error, leaving no file. The host adds the CMDLINE entry, the
+  // strange command included.
   const std::vector<std::pair<std::string, std::string>> commands = {
       {"10000 digits", std::string(10000, '7')},
       // Far more digits than a number is read from: 255 characters are
@@ -598,6 +661,22 @@ TEST(BinaryTest, StrangeCommandsEndWithAReport) {
     SCOPED_TRACE(commands[i].first);
     const Outcome outcome = runs[i]->Finish();
     EXPECT_TRUE(outcome.exited) << "killed by signal " << outcome.status;
+    EXPECT_EQ(outcome.errors, "");
+    const Tree files = directories[i]->Contents();
+    if (outcome.status == 0) {
+      // The log file holds the line shown last, and nothing else is left.
+      const auto log = files.find("zambrik.txt");
+      if (log == files.end()) {
+        ADD_FAILURE() << "no log file";
+        continue;
+      }
+      EXPECT_EQ(files.size(), 1u);
+      EXPECT_EQ(outcome.output.compare(0, kBanner.size(), kBanner), 0)
+          << testing::PrintToString(outcome.output.substr(0, 200));
+      EXPECT_TRUE(EndsWith(outcome.output, "\r\n" + log->second));
+      EXPECT_TRUE(EndsWith(log->second, "\r\n"));
+      continue;
+    }
     EXPECT_GE(outcome.status, 1);
     EXPECT_LE(outcome.status, 255);
     const std::optional<std::string> shown = ReportMessage(outcome.output);
@@ -610,8 +689,7 @@ TEST(BinaryTest, StrangeCommandsEndWithAReport) {
     } else {
       EXPECT_EQ(*shown, message->second);
     }
-    EXPECT_EQ(outcome.errors, "");
-    EXPECT_EQ(directories[i]->Contents(), Tree());
+    EXPECT_EQ(files, Tree());
   }
 }
 

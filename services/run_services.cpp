@@ -1,8 +1,8 @@
-#include "services/runtime.h"
+#include "services/run_services.h"
 
 namespace zambrik {
 
-void Runtime::EndProgram() {
+void RunServices::EndProgram() {
   files_.CloseAll();
   host_.Exit(0);
 }
