@@ -9,40 +9,29 @@
 // All runs of a test start together, so a test takes one five-second wait
 // however many runs it holds.
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <map>
+#include <cstdlib>
 #include <memory>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "platform/cp437.h"
+#include "tests/binary_run.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using zambrik::DecodeUtf8;
-using Clock = std::chrono::steady_clock;
+using zambrik::binary_run::Child;
+using zambrik::binary_run::MaskPosition;
+using zambrik::binary_run::Outcome;
+using zambrik::binary_run::ScratchDirectory;
+using zambrik::binary_run::Tree;
 
-/// A run that has not ended by then is taken to hang.
+/// A run that has not ended by then is taken to hang: Wine's start takes
+/// its time on a busy machine.
 constexpr auto kTimeLimit = std::chrono::seconds(40);
-
-/// Files by path relative to a directory; a directory itself as "name/".
-using Tree = std::map<std::string, std::string>;
 
 /// The Windows build's files, and Wine.
 const std::string kWindowsBuild = ZAMBRIK_WINDOWS_BUILD;
@@ -65,162 +54,34 @@ std::string WindowsPath(const std::string& path) {
   return out;
 }
 
-/// A fresh directory, removed with everything in it at the end. Lower case,
-/// since the program lower-cases the command line it takes the log file's
-/// name from.
-class ScratchDirectory {
- public:
-  ScratchDirectory() {
-    std::string name = "/tmp/zambrik-windows-XXXXXX";
-    for (int attempt = 0; attempt < 1000 && path_.empty(); ++attempt) {
-      name = "/tmp/zambrik-windows-XXXXXX";
-      if (::mkdtemp(name.data()) == nullptr) break;
-      const bool lower = std::none_of(name.begin(), name.end(), [](char c) {
-        return c >= 'A' && c <= 'Z';
-      });
-      if (lower) {
-        path_ = name;
-      } else {
-        ::rmdir(name.c_str());
-      }
-    }
-    if (path_.empty()) ADD_FAILURE() << "no scratch directory";
-  }
-  ~ScratchDirectory() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-  }
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-  const std::string& path() const { return path_; }
-
-  void Create(const Tree& tree) const {
-    for (const auto& [name, content] : tree) {
-      const fs::path full = fs::path(path_) / name;
-      if (!name.empty() && name.back() == '/') {
-        fs::create_directories(full);
-      } else {
-        std::ofstream(full, std::ios::binary) << content;
-      }
-    }
-  }
-
-  Tree Contents() const {
-    Tree tree;
-    for (const fs::directory_entry& entry :
-         fs::recursive_directory_iterator(path_)) {
-      const std::string name =
-          fs::relative(entry.path(), path_).generic_string();
-      if (entry.is_directory()) {
-        tree[name + "/"] = "";
-        continue;
-      }
-      std::ifstream file(entry.path(), std::ios::binary);
-      std::ostringstream content;
-      content << file.rdbuf();
-      tree[name] = content.str();
-    }
-    return tree;
-  }
-
- private:
-  std::string path_;
-};
-
-struct Outcome {
-  int status = -1;  // the exit status, or -signal
-  std::string output;
-  Tree files;
-};
-
-/// One process, started at construction in a scratch directory of its own
-/// with `tree` in it, standard input from `input` (through a file), output
-/// to a file.
+/// One run in a scratch directory of its own with `tree` in it, standard
+/// input `input`.
 class Process {
  public:
-  Process(std::vector<std::string> arguments,
+  Process(std::string program, std::vector<std::string> arguments,
           std::vector<std::string> environment, const std::string& input,
           const Tree& tree) {
     directory_.Create(tree);
-    // Beside the directory, so that they are not among its files.
-    input_path_ = directory_.path() + ".in";
-    output_path_ = directory_.path() + ".out";
-    std::ofstream(input_path_, std::ios::binary) << input;
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& entry : environment) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO,
-                                     input_path_.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO,
-                                     output_path_.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null",
-                                     O_WRONLY, 0);
-    posix_spawn_file_actions_addchdir_np(&actions, directory_.path().c_str());
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    // No controlling terminal: no key can end a wait.
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-    start_ = Clock::now();
-    const int error = ::posix_spawn(&pid_, argv[0], &actions, &attributes,
-                                    argv.data(), envp.data());
-    if (error != 0) {
-      pid_ = -1;
-      ADD_FAILURE() << "posix_spawn " << argv[0] << ": "
-                    << std::strerror(error);
-    }
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
+    zambrik::binary_run::Invocation run;
+    run.program = std::move(program);
+    run.arguments = std::move(arguments);
+    run.environment = std::move(environment);
+    run.input = input;
+    run.directory = directory_.path();
+    run.time_limit = kTimeLimit;
+    child_ = std::make_unique<Child>(run);
   }
 
-  ~Process() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    ::unlink(input_path_.c_str());
-    ::unlink(output_path_.c_str());
-  }
-  Process(const Process&) = delete;
-  Process& operator=(const Process&) = delete;
-
-  Outcome Finish() {
-    Outcome outcome;
-    if (pid_ <= 0) return outcome;
-    int wait_status = 0;
-    while (::waitpid(pid_, &wait_status, WNOHANG) != pid_) {
-      if (Clock::now() - start_ > kTimeLimit) {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, &wait_status, 0);
-        ADD_FAILURE() << "the run did not end within the time limit";
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    pid_ = -1;
-    outcome.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status)
-                                            : -WTERMSIG(wait_status);
-    std::ifstream file(output_path_, std::ios::binary);
-    std::ostringstream content;
-    content << file.rdbuf();
-    outcome.output = content.str();
-    outcome.files = directory_.Contents();
+  /// Waits for the end; the outcome, and the files the run left.
+  Outcome Finish(Tree* files) {
+    const Outcome outcome = child_->Finish();
+    *files = directory_.Contents();
     return outcome;
   }
 
  private:
   ScratchDirectory directory_;
-  std::string input_path_;
-  std::string output_path_;
-  pid_t pid_ = -1;
-  Clock::time_point start_;
+  std::unique_ptr<Child> child_;
 };
 
 /// The environment Wine runs in: quiet, the prefix of the Windows build, and
@@ -242,6 +103,7 @@ std::unique_ptr<Process> StartWindows(
     const std::string& command_line, const std::string& input, const Tree& tree,
     std::vector<std::string> environment = {}) {
   return std::make_unique<Process>(
+      Wine(),
       std::vector<std::string>{Wine(), kLauncher, WindowsPath(kWindowsZambrik),
                                command_line},
       WineEnvironment(std::move(environment)), input, tree);
@@ -270,22 +132,11 @@ std::unique_ptr<Process> StartPosix(const std::string& command_line,
     has_cmdline = has_cmdline || entry.find("CMDLINE") != std::string::npos;
   }
   if (!has_cmdline) environment.push_back("CMDLINE=" + command_line);
-  std::vector<std::string> arguments = {ZAMBRIK_BINARY};
+  std::vector<std::string> arguments = {"zambrik"};
   const std::string tail = Tail(command_line);
   if (!tail.empty()) arguments.push_back(tail);
-  return std::make_unique<Process>(arguments, environment, input, tree);
-}
-
-/// Where a report names the failing place: the two builds put their code
-/// at other addresses.
-std::string MaskPosition(std::string text) {
-  constexpr std::string_view kLabel = " an Adresse ";
-  for (std::size_t at = text.find(kLabel); at != std::string::npos;
-       at = text.find(kLabel, at + 1)) {
-    const std::size_t position = at + kLabel.size();
-    if (position + 9 <= text.size()) text.replace(position, 9, "XXXX:XXXX");
-  }
-  return text;
+  return std::make_unique<Process>(ZAMBRIK_BINARY, arguments, environment,
+                                   input, tree);
 }
 
 /// Control bytes and bytes from 0x80 up in hexadecimal, for messages.
@@ -323,16 +174,16 @@ void ExpectSameAsPosix(const std::vector<Case>& cases) {
   }
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].name);
-    const Outcome on_windows = windows[i]->Finish();
-    const Outcome on_posix = posix[i]->Finish();
+    Tree windows_files;
+    Tree posix_files;
+    const Outcome on_windows = windows[i]->Finish(&windows_files);
+    const Outcome on_posix = posix[i]->Finish(&posix_files);
+    EXPECT_TRUE(on_windows.exited);
     EXPECT_EQ(on_windows.status, on_posix.status);
     EXPECT_EQ(Readable(MaskPosition(on_windows.output)),
               Readable(MaskPosition(DecodeUtf8(on_posix.output))));
-    Tree posix_files;
-    for (const auto& [name, content] : on_posix.files) {
-      posix_files[name] = DecodeUtf8(content);
-    }
-    EXPECT_EQ(on_windows.files, posix_files);
+    for (auto& [name, content] : posix_files) content = DecodeUtf8(content);
+    EXPECT_EQ(windows_files, posix_files);
   }
 }
 
@@ -404,7 +255,8 @@ TEST(WindowsBinary, CommandLineAsTypedAsOnPosix) {
 TEST(WindowsBinary, CommandLineAndCodePage437ReachTheOutput) {
   const std::string command_line = "zambrik  \"a\u00e4\"  ";
   std::unique_ptr<Process> run = StartWindows(command_line, "", {});
-  const Outcome outcome = run->Finish();
+  Tree files;
+  const Outcome outcome = run->Finish(&files);
   EXPECT_EQ(outcome.status, 0);
   // The whole command line as typed, its 'ä' the byte of code page 437.
   const std::string expected_line = "Cmdline=zambrik  \"a\x84\"  \r\n";
@@ -416,7 +268,8 @@ TEST(WindowsBinary, CommandLineAndCodePage437ReachTheOutput) {
 
 TEST(WindowsBinary, LauncherPassesTheExitStatus) {
   std::unique_ptr<Process> run = StartWindows("zambrik 7\\0", "", {});
-  EXPECT_EQ(run->Finish().status, 11);
+  Tree files;
+  EXPECT_EQ(run->Finish(&files).status, 11);
 }
 
 // The program imports only DLLs that every Windows has.
