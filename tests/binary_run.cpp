@@ -228,9 +228,8 @@ void Child::Spawn(const Invocation& invocation, int input, int output) {
                                             POSIX_SPAWN_SETSIGDEF |
                                             POSIX_SPAWN_SETSID);
   start_ = Clock::now();
-  const int error =
-      ::posix_spawn(&pid_, invocation.program.c_str(), &actions, &attributes,
-                    argv.data(), envp.data());
+  const int error = ::posix_spawn(&pid_, invocation.program.c_str(), &actions,
+                                  &attributes, argv.data(), envp.data());
   if (error != 0) {
     pid_ = -1;
     ADD_FAILURE() << "posix_spawn " << invocation.program << ": "
