@@ -12,6 +12,8 @@
 #include <sstream>
 #include <string>
 
+#include "platform/windows_test_directory.h"
+
 namespace zambrik {
 namespace {
 
@@ -27,30 +29,8 @@ constexpr FileError kPermissionDenied = FileError::kPermissionDenied;
 constexpr FileError kPathFileAccessError = FileError::kPathFileAccessError;
 constexpr FileError kPathNotFound = FileError::kPathNotFound;
 
-class WindowsFilesTest : public testing::Test {
+class WindowsFilesTest : public FreshDirectoryTest {
  protected:
-  void SetUp() override {
-    const fs::path base = fs::temp_directory_path();
-    for (int n = 0; n < 1000 && directory_.empty(); ++n) {
-      const fs::path candidate =
-          base / ("zambrik-files-" + std::to_string(::GetCurrentProcessId()) +
-                  "-" + std::to_string(n));
-      if (fs::create_directory(candidate)) directory_ = candidate;
-    }
-    ASSERT_FALSE(directory_.empty());
-  }
-
-  void TearDown() override {
-    if (directory_.empty()) return;
-    // Read-only files go only once they may be written.
-    for (const fs::directory_entry& entry :
-         fs::recursive_directory_iterator(directory_)) {
-      ::SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
-    }
-    std::error_code ignored;
-    fs::remove_all(directory_, ignored);
-  }
-
   /// The path of `name` in the directory, as the host is given it.
   std::u16string Path(const std::string& name) const {
     const std::wstring wide = (directory_ / name).wstring();
@@ -93,8 +73,6 @@ class WindowsFilesTest : public testing::Test {
     }
     return files.Commit(id);
   }
-
-  fs::path directory_;
 };
 
 TEST_F(WindowsFilesTest, NewFileAppearsOnlyWhenCommitted) {

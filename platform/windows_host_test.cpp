@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/windows_test_directory.h"
 #include "platform/windows_text.h"
 
 namespace zambrik {
@@ -25,17 +26,10 @@ constexpr MonotonicTime kNanosecondsPerMillisecond = 1000000;
 
 /// Standard input and output of the process turned to files of a fresh
 /// directory while a test runs.
-class RedirectedTest : public testing::Test {
+class RedirectedTest : public FreshDirectoryTest {
  protected:
   void SetUp() override {
-    const fs::path base = fs::temp_directory_path();
-    for (int n = 0; n < 1000 && directory_.empty(); ++n) {
-      const fs::path candidate =
-          base / ("zambrik-host-" + std::to_string(::GetCurrentProcessId()) +
-                  "-" + std::to_string(n));
-      if (fs::create_directory(candidate)) directory_ = candidate;
-    }
-    ASSERT_FALSE(directory_.empty());
+    FreshDirectoryTest::SetUp();
     saved_input_ = ::GetStdHandle(STD_INPUT_HANDLE);
     saved_output_ = ::GetStdHandle(STD_OUTPUT_HANDLE);
   }
@@ -44,8 +38,7 @@ class RedirectedTest : public testing::Test {
     ::SetStdHandle(STD_INPUT_HANDLE, saved_input_);
     ::SetStdHandle(STD_OUTPUT_HANDLE, saved_output_);
     for (HANDLE handle : opened_) ::CloseHandle(handle);
-    std::error_code ignored;
-    if (!directory_.empty()) fs::remove_all(directory_, ignored);
+    FreshDirectoryTest::TearDown();
   }
 
   void RedirectInput(const std::string& content) {
@@ -74,7 +67,6 @@ class RedirectedTest : public testing::Test {
     return content.str();
   }
 
-  fs::path directory_;
   HANDLE saved_input_ = nullptr;
   HANDLE saved_output_ = nullptr;
   std::vector<HANDLE> opened_;

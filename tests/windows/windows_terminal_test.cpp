@@ -99,7 +99,7 @@ TEST(WindowsTerminal, ResultScreenThenAKeyEndsTheWait) {
   ASSERT_TRUE(status.has_value()) << "the key did not end the wait";
   EXPECT_EQ(ExitCode(*status), 0);
   EXPECT_EQ(
-      directory.Files(),
+      directory.Contents(),
       (std::map<std::string, std::string>{{"zambrik.txt", "3 + 4 = 7\r\n"}}));
 }
 
@@ -121,8 +121,8 @@ TEST(WindowsTerminal, PromptTakesATypedCommand) {
   const std::optional<int> status = run.EndWaitWithKey(kEscape);
   ASSERT_TRUE(status.has_value()) << "the key did not end the wait";
   EXPECT_EQ(ExitCode(*status), 0);
-  EXPECT_EQ(directory.Files(), (std::map<std::string, std::string>{
-                                   {"zambrik.txt", "2 ^ 10 = 1024\r\n"}}));
+  EXPECT_EQ(directory.Contents(), (std::map<std::string, std::string>{
+                                      {"zambrik.txt", "2 ^ 10 = 1024\r\n"}}));
 }
 
 // Extended keys reach the line editor as the PC gives them, the character 0
@@ -147,7 +147,7 @@ TEST(WindowsTerminal, ExtendedKeysAtThePrompt) {
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(ExitCode(*status), 0);
   EXPECT_EQ(run.Row(1), "Type calc>1 K ; \u25BA \u263C S \u00E52\u2190");
-  EXPECT_EQ(directory.Files(),
+  EXPECT_EQ(directory.Contents(),
             (std::map<std::string, std::string>{{"zambrik.txt", "\r\n"}}));
 }
 
@@ -162,7 +162,7 @@ TEST(WindowsTerminal, ErrorReportWaitsForAKey) {
   const std::optional<int> status = run.EndWaitWithKey(kF1);
   ASSERT_TRUE(status.has_value()) << "the key did not end the key prompt";
   EXPECT_EQ(ExitCode(*status), 11);
-  EXPECT_EQ(directory.Files(), (std::map<std::string, std::string>{}));
+  EXPECT_EQ(directory.Contents(), (std::map<std::string, std::string>{}));
 }
 
 }  // namespace
