@@ -6,6 +6,9 @@
 //                    the cursor position report's round trip is inside.
 //   key_to_end       from a key written to the terminal during the 5 s wait
 //                    to the end of the process.
+//   key_to_echo      from a key written to the terminal at the prompt, where
+//                    the program has long been asleep waiting for one, to
+//                    its echo on the emulated screen (target: within 5 ms).
 // Each repetition is one run; the medians are what counts (target: both
 // within 20 ms).
 
@@ -90,6 +93,43 @@ void BM_KeyToEnd(benchmark::State& state) {
 }
 BENCHMARK(BM_KeyToEnd)
     ->Name("key_to_end")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(kRuns)
+    ->ReportAggregatesOnly(true);
+
+/// At the prompt, this long after it shows, the line editor has stopped
+/// polling and sleeps until a key comes.
+constexpr auto kPromptAsleep = std::chrono::milliseconds(200);
+
+void BM_KeyToEcho(benchmark::State& state) {
+  ScratchDirectory directory;
+  for (auto _ : state) {
+    TerminalRun run;
+    if (!StartZambrik(run, directory, {}, "zambrik", kStart) ||
+        !run.WaitForText("Type calc>")) {
+      state.SkipWithError("the run did not show its prompt");
+      return;
+    }
+    std::this_thread::sleep_for(kPromptAsleep);
+    const Clock::time_point pressed = Clock::now();
+    run.Type("7");
+    if (!run.WaitForText("Type calc>7")) {
+      state.SkipWithError("the key was not echoed");
+      return;
+    }
+    state.SetIterationTime(SecondsSince(pressed));
+    // Not timed: Escape ends the run, quietly.
+    run.Type("\x1b");
+    if (!EndedWell(run.WaitForEnd(Clock::now() + kDeadline))) {
+      state.SkipWithError("the run did not end with status 0");
+      return;
+    }
+  }
+}
+BENCHMARK(BM_KeyToEcho)
+    ->Name("key_to_echo")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -194,9 +195,21 @@ FileStatus PosixFiles::Begin(const std::string& path, OutputFileId* id) {
       !CopyPath(slot.target_path, target)) {
     return Failure(FileStep::kOpen, ENAMETOOLONG);
   }
+  // A signal between making the fresh file and noting its descriptor would
+  // leave the file behind: the handler removes only the files it knows.
+  sigset_t all;
+  sigset_t previous;
+  ::sigfillset(&all);
+  ::sigprocmask(SIG_BLOCK, &all, &previous);
   const int fd = ::mkostemp(slot.fresh_path, O_CLOEXEC);
+  const int made_error = errno;
+  if (fd >= 0) {
+    slot.fd = fd;
+    slot.in_place = false;
+  }
+  ::sigprocmask(SIG_SETMASK, &previous, nullptr);
   if (fd < 0) {
-    const int error = errno;
+    const int error = made_error;
     slot.fresh_path[0] = '\0';
     const bool refused = error == EACCES || error == EPERM || error == EROFS;
     if (!exists || !refused) {
@@ -213,9 +226,14 @@ FileStatus PosixFiles::Begin(const std::string& path, OutputFileId* id) {
     *id = free_slot;
     return FileStatus();
   }
-  ::fchmod(fd, exists ? (target_stat.st_mode & 07777) : NewFileMode());
-  slot.fd = fd;
-  slot.in_place = false;
+  // The file that takes the old one's place has its permissions, or those of
+  // a file made new; one that cannot be given them does not take its place.
+  if (::fchmod(fd, exists ? (target_stat.st_mode & 07777) : NewFileMode()) !=
+      0) {
+    const int error = errno;
+    Abandon(free_slot);
+    return Failure(exists ? FileStep::kOpen : FileStep::kCreate, error);
+  }
   *id = free_slot;
   return FileStatus();
 }

@@ -10,10 +10,20 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "platform/child_process_testing.h"
+
+#ifdef __linux__
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#endif
 
 namespace zambrik {
 namespace {
@@ -114,8 +124,6 @@ class ScopedUmask {
   mode_t previous_;
 };
 
-bool RunningAsRoot() { return ::geteuid() == 0; }
-
 TEST_F(PosixFilesTest, NewFileTakesItsModeFromTheUmask) {
   // The fresh file starts as 0600; the finished file must look like one the
   // program had simply created.
@@ -206,43 +214,95 @@ TEST_F(PosixFilesTest, FailingCommitLeavesWhatWasThereAndNoStrayFile) {
   EXPECT_EQ(Names(), std::vector<std::string>{"log.txt"});
 }
 
+// Permissions bind every user but the superuser: these checks run as one
+// they bind.
 TEST_F(PosixFilesTest, ReadOnlyFileFailsAtOpening) {
-  if (RunningAsRoot()) GTEST_SKIP() << "root writes read-only files";
   Write("log.txt", "old");
   ASSERT_EQ(::chmod(PathOf("log.txt").c_str(), 0444), 0);
-  OutputFileId id = -1;
-  const FileStatus status = files_.Begin("log.txt", &id);
-  EXPECT_EQ(status.error, EACCES);
-  EXPECT_EQ(status.step, FileStep::kOpen);
-  EXPECT_EQ(Read("log.txt"), "old");
-  EXPECT_EQ(Names(), std::vector<std::string>{"log.txt"});
+  RunAsUnprivileged(scratch_.path(), [&] {
+    OutputFileId id = -1;
+    const FileStatus status = files_.Begin("log.txt", &id);
+    EXPECT_EQ(status.error, EACCES);
+    EXPECT_EQ(status.step, FileStep::kOpen);
+    EXPECT_EQ(Read("log.txt"), "old");
+    EXPECT_EQ(Names(), std::vector<std::string>{"log.txt"});
+  });
 }
 
 TEST_F(PosixFilesTest, FileInADirectoryThatTakesNoNewFileIsWrittenInPlace) {
-  if (RunningAsRoot()) GTEST_SKIP() << "root writes read-only directories";
   ASSERT_EQ(::mkdir(PathOf("locked").c_str(), 0755), 0);
   Write("locked/log.txt", "old content");
   ASSERT_EQ(::chmod(PathOf("locked").c_str(), 0555), 0);
-  OutputFileId id = -1;
-  ASSERT_TRUE(files_.Begin("locked/log.txt", &id).ok());
-  // Nothing is lost before the first write-out.
-  EXPECT_EQ(Read("locked/log.txt"), "old content");
-  ASSERT_TRUE(files_.Write(id, "new").ok());
-  ASSERT_TRUE(files_.Commit(id).ok());
-  ::chmod(PathOf("locked").c_str(), 0755);
-  EXPECT_EQ(Read("locked/log.txt"), "new");
+  RunAsUnprivileged(scratch_.path(), [&] {
+    OutputFileId id = -1;
+    ASSERT_TRUE(files_.Begin("locked/log.txt", &id).ok());
+    // Nothing is lost before the first write-out.
+    EXPECT_EQ(Read("locked/log.txt"), "old content");
+    ASSERT_TRUE(files_.Write(id, "new").ok());
+    ASSERT_TRUE(files_.Commit(id).ok());
+    EXPECT_EQ(Read("locked/log.txt"), "new");
+    EXPECT_EQ(Names("locked"), std::vector<std::string>{"log.txt"});
+  });
 }
 
 TEST_F(PosixFilesTest, NewFileInAReadOnlyDirectoryFailsAtCreating) {
-  if (RunningAsRoot()) GTEST_SKIP() << "root writes read-only directories";
   ASSERT_EQ(::mkdir(PathOf("locked").c_str(), 0555), 0);
-  OutputFileId id = -1;
-  const FileStatus status = files_.Begin("locked/log.txt", &id);
-  ::chmod(PathOf("locked").c_str(), 0755);
-  EXPECT_EQ(status.error, EACCES);
-  EXPECT_EQ(status.step, FileStep::kCreate);
-  EXPECT_TRUE(Names("locked").empty());
+  RunAsUnprivileged(scratch_.path(), [&] {
+    OutputFileId id = -1;
+    const FileStatus status = files_.Begin("locked/log.txt", &id);
+    EXPECT_EQ(status.error, EACCES);
+    EXPECT_EQ(status.step, FileStep::kCreate);
+    EXPECT_TRUE(Names("locked").empty());
+  });
 }
+
+#ifdef __linux__
+/// Makes every later fchmod of this process fail with EPERM, as on a file
+/// system that keeps no permissions. For good: only in a child process.
+bool FailEveryFchmod() {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fchmod, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  const sock_fprog program{static_cast<unsigned short>(std::size(filter)),
+                           filter};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// A fresh file that cannot be given the old file's permissions (or a new
+// file's) must not take its place: the failure is the file error of that
+// number, and the old file stays as it was.
+TEST_F(PosixFilesTest, FreshFileThatCannotTakeThePermissionsIsDropped) {
+  Write("log.txt", "old");
+  ASSERT_EQ(::chmod(PathOf("log.txt").c_str(), 0604), 0);
+  RunInChild(
+      [&] {
+        if (!FailEveryFchmod()) {
+          std::fflush(nullptr);
+          ::_exit(kChildCannotRun);
+        }
+        const struct {
+          const char* name;
+          FileStep step;
+        } cases[] = {{"log.txt", FileStep::kOpen},
+                     {"new.txt", FileStep::kCreate}};
+        for (const auto& c : cases) {
+          SCOPED_TRACE(c.name);
+          OutputFileId id = -1;
+          const FileStatus status = files_.Begin(c.name, &id);
+          EXPECT_EQ(status.error, EPERM);
+          EXPECT_EQ(status.step, c.step);
+        }
+        EXPECT_EQ(Read("log.txt"), "old");
+        EXPECT_EQ(PermissionsOf("log.txt"), 0604u);
+        EXPECT_EQ(Names(), std::vector<std::string>{"log.txt"});
+      },
+      "no system call filter here");
+}
+#endif
 
 TEST_F(PosixFilesTest, PathFailuresAtOpening) {
   Write("plain.txt", "x");

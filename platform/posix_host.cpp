@@ -4,7 +4,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <limits>
 
 #include "platform/command_line.h"
 #include "platform/cp437.h"
@@ -18,8 +20,15 @@ constexpr std::int64_t kNanosecondsPerSecond = 1000000000;
 /// How long the terminal has to say where the cursor is.
 constexpr int kCursorAnswerMilliseconds = 250;
 
-/// How long the processor rests while the key poll keeps finding nothing.
-constexpr int kKeyRestMilliseconds = 5;
+/// The longest the processor rests while the key poll keeps finding
+/// nothing. The rest sleeps in the kernel and the key itself ends it, so this
+/// only bounds how often an idle prompt wakes.
+constexpr int kKeyRestMilliseconds = 1000;
+
+/// The largest screen the model's 16-bit rows and columns hold: its column
+/// goes one past the last while a wrap is pending.
+constexpr int kMostScreenRows = std::numeric_limits<std::int16_t>::max();
+constexpr int kMostScreenColumns = std::numeric_limits<std::int16_t>::max() - 1;
 
 // What a signal handler needs to give the terminal back and drop the
 // unfinished LogFile: set by the host, read in the handlers.
@@ -62,19 +71,37 @@ void Handle(int signal, void (*handler)(int)) {
   ::sigaction(signal, &action, nullptr);
 }
 
+/// Keeps errno as the interrupted code had it, whatever the handler's calls
+/// do to it.
+class ErrnoKept {
+ public:
+  ErrnoKept() : saved_(errno) {}
+  ~ErrnoKept() { errno = saved_; }
+  ErrnoKept(const ErrnoKept&) = delete;
+  ErrnoKept& operator=(const ErrnoKept&) = delete;
+
+ private:
+  int saved_;
+};
+
 void OnEndSignal(int signal) {
   if (signal_files != nullptr) signal_files->AbandonAll();
   WriteScreenState(false);
-  if (signal_terminal != nullptr) signal_terminal->Restore();
+  if (signal_terminal != nullptr) {
+    signal_terminal->GiveBackUnread();
+    signal_terminal->Restore();
+  }
   ::_exit(128 + signal);
 }
 
 void OnContinue(int) {
+  const ErrnoKept kept;
   if (signal_terminal != nullptr) signal_terminal->Reacquire();
   WriteScreenState(true);
 }
 
 void OnStop(int signal) {
+  const ErrnoKept kept;
   // Give the terminal back while stopped, then stop for real.
   WriteScreenState(false);
   if (signal_terminal != nullptr) signal_terminal->Restore();
@@ -145,9 +172,12 @@ ScreenGeometry PosixHost::StartScreen() {
   ScreenGeometry geometry;
   winsize size{};
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row >= 2 &&
-      size.ws_col >= 1 && size.ws_row <= 32767 && size.ws_col <= 32767) {
-    geometry.rows = static_cast<std::int16_t>(size.ws_row);
-    geometry.width = static_cast<std::int16_t>(size.ws_col);
+      size.ws_col >= 1) {
+    // A larger terminal shows the part the screen model holds.
+    geometry.rows =
+        static_cast<std::int16_t>(std::min<int>(size.ws_row, kMostScreenRows));
+    geometry.width = static_cast<std::int16_t>(
+        std::min<int>(size.ws_col, kMostScreenColumns));
   }
   // Without an answer the cursor is taken to be in column 1 of the last row.
   geometry.cursor = ScreenPosition{geometry.rows, 1};
@@ -237,6 +267,7 @@ void PosixHost::EndProcess(int status) {
   ::sigprocmask(SIG_BLOCK, &handled, nullptr);
   files_.AbandonAll();
   WriteScreenState(false);
+  terminal_.GiveBackUnread();
   terminal_.Restore();
   signal_files = nullptr;
   signal_terminal = nullptr;

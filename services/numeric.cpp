@@ -16,6 +16,13 @@
 // does not delete one that could raise a flag; it may still move one across
 // the flag calls, which Opaque below prevents.
 
+static_assert(std::numeric_limits<long double>::radix == 2 &&
+                  std::numeric_limits<long double>::digits == 64 &&
+                  std::numeric_limits<long double>::max_exponent == 16384 &&
+                  std::numeric_limits<long double>::min_exponent == -16381,
+              "the numeric rules need long double to be the x87 80-bit "
+              "extended format: a 64-bit significand, 15-bit exponent");
+
 namespace zambrik {
 namespace {
 

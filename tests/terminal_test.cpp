@@ -510,5 +510,98 @@ TEST(Terminal, KeyThatEndsTheWaitReachesTheNextReader) {
                {16, 1});
 }
 
+// Keys typed ahead stay in the terminal: the program reads no further than
+// the key it takes. 'z' comes in one write with the line and its Enter, 'y'
+// during the wait, which it ends; both reach the shell's next read.
+TEST(Terminal, KeysTypedAheadReachTheShell) {
+  ScratchDirectory directory;
+  TerminalRun run;
+  run.PlaceCursor({10, 1});
+  ASSERT_TRUE(
+      run.Start({"/bin/sh", "-c",
+                 "\"$0\"; echo \"status:$?\"; read -r x; echo \"got:$x\"",
+                 ZAMBRIK_BINARY},
+                Environment("zambrik"), directory.path()));
+  ASSERT_TRUE(run.WaitForText("Type calc>"));
+  run.Type("3+4\rz");
+  ASSERT_TRUE(run.WaitForText("3 + 4 = 7"));
+  // 'z' is already waiting when the wait begins, so it does not end it; 'y'
+  // does. Should 'y' come just before the wait begins, the wait runs out
+  // instead, and 'y' is still unread.
+  run.Type("y");
+  ASSERT_TRUE(run.WaitForText("status:0"));
+  run.Type(kEnter);
+  ASSERT_TRUE(run.WaitForText("got:"));
+
+  const std::optional<int> status = run.WaitForEnd(Clock::now() + kDeadline);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(ExitCode(*status), 0);
+  ExpectScreen(run,
+               {{10, "Type calc>3+4"},
+                {11, std::string(kBanner)},
+                {12, "3 + 4 = 7"},
+                {13, "status:0"},
+                {15, "got:zy"}},
+               {16, 1});
+  EXPECT_EQ(
+      directory.Contents(),
+      (std::map<std::string, std::string>{{"zambrik.txt", "3 + 4 = 7\r\n"}}));
+}
+
+// The wait sleeps until a key comes beyond the one typed ahead. A stop and
+// continue takes raw mode again, readable from the first waiting byte on:
+// the wait still does not end for the key already there, and the next key
+// ends it.
+TEST(Terminal, WaitWithAKeyTypedAheadGoesOnAfterAStop) {
+  ScratchDirectory directory;
+  TerminalRun run;
+  ASSERT_TRUE(StartZambrik(run, directory, {}, "zambrik", {10, 1}));
+  ASSERT_TRUE(run.WaitForText("Type calc>"));
+  run.Type("3+4\rz");
+  ASSERT_TRUE(run.WaitForText("3 + 4 = 7"));
+  run.Signal(SIGSTOP);
+  ASSERT_TRUE(run.WaitForStop());
+  run.ResetSettings();
+  run.Signal(SIGCONT);
+  ASSERT_TRUE(run.WaitForOutput(kScreenTakenAgain));
+  EXPECT_FALSE(run.WaitForEnd(Clock::now() + std::chrono::milliseconds(200)))
+      << "the wait ended without a new key";
+  const std::optional<int> status = run.EndWaitWithKey("y");
+  ASSERT_TRUE(status) << "the key did not end the wait";
+  EXPECT_EQ(ExitCode(*status), 0);
+  EXPECT_EQ(
+      directory.Contents(),
+      (std::map<std::string, std::string>{{"zambrik.txt", "3 + 4 = 7\r\n"}}));
+}
+
+// A key typed before the terminal's answer to the cursor report has to be
+// read to get at the answer. A run from its arguments never uses it: at the
+// end it goes back into the terminal's input, ahead of the key that ended
+// the wait, and the shell reads both. It was typed before the run, so the
+// terminal echoed it itself.
+TEST(Terminal, KeyReadBeforeTheCursorReportGoesBackToTheShell) {
+  ScratchDirectory directory;
+  TerminalRun run;
+  ASSERT_TRUE(run.Start({"/bin/sh", "-c",
+                         "echo ready; sleep 1; \"$0\" 3+4; "
+                         "echo \"status:$?\"; read -r x; echo \"got:$x\"",
+                         ZAMBRIK_BINARY},
+                        Environment("zambrik 3+4"), directory.path()));
+  ASSERT_TRUE(run.WaitForText("ready"));
+  run.Type("q");
+  ASSERT_TRUE(run.WaitForText("3 + 4 = 7"));
+  run.Type("y");
+  ASSERT_TRUE(run.WaitForText("status:0"));
+  run.Type(kEnter);
+  ASSERT_TRUE(run.WaitForText("got:")) << run.Screen();
+  const std::optional<int> status = run.WaitForEnd(Clock::now() + kDeadline);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(ExitCode(*status), 0);
+  EXPECT_EQ(run.Row(run.Cursor().row - 1), "got:qy") << run.Screen();
+  EXPECT_EQ(
+      directory.Contents(),
+      (std::map<std::string, std::string>{{"zambrik.txt", "3 + 4 = 7\r\n"}}));
+}
+
 }  // namespace
 }  // namespace zambrik::terminal_harness
