@@ -82,6 +82,8 @@ char32_t Cp437Glyph(unsigned char byte) {
   return Cp437Character(byte);
 }
 
+char Cp437Byte(char32_t character) { return ByteOfCharacter(character); }
+
 std::size_t PutUtf8(char32_t c, char* out) {
   if (c < 0x80) {
     out[0] = static_cast<char>(c);

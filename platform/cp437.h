@@ -18,6 +18,11 @@ char32_t Cp437Character(unsigned char byte);
 /// 127, a blank for 0, the character itself otherwise.
 char32_t Cp437Glyph(unsigned char byte);
 
+/// The code page 437 byte of `character`: 'ä' -> 0x84, 'A' -> 'A'; "?" for a
+/// character the code page lacks. The pictures of 1 to 31 and 127 are screen
+/// glyphs, not characters, and are lacking too.
+char Cp437Byte(char32_t character);
+
 /// The most bytes that PutUtf8 writes.
 constexpr std::size_t kLongestUtf8 = 4;
 

@@ -7,15 +7,17 @@
 // the key prompt, the error report's teletype path, the file numbers and the
 // DOS name checks).
 //
-// Implementations: PosixHost (a POSIX terminal and file system) and the
-// SimulatedMachine (tests); a second real host is written to this interface
-// alone.
+// Implementations: PosixHost (a POSIX terminal and file system),
+// WindowsHost (the Windows console and file system) and the
+// SimulatedMachine (tests).
 //
 // Text. Every text crossing the interface is code page 437 bytes, as the
 // program holds it inside. Each host converts at its own boundary: the POSIX
 // host decodes UTF-8 coming in (arguments, environment, keys, redirected
 // input) and encodes it going out (screen, redirected output, files, file
-// names).
+// names); the Windows host converts from and to UTF-16 where the system
+// speaks it (command line, environment, keys, screen, file names) and
+// passes the bytes of redirected input and output and of files as they are.
 //
 // Screen. With standard output the console, the program calls StartScreen
 // once and then hands every change to DrawScreen: cells (code page 437
@@ -64,6 +66,7 @@ enum class FileError : std::uint8_t {
   kTooManyFiles = 67,         // no handle or directory entry free; any other
                               // failure to open or create
   kPermissionDenied = 70,     // a sharing or lock violation
+  kDiskNotReady = 71,         // the drive holds no disk (Windows)
   kPathFileAccessError = 75,  // access denied: a read-only file, a directory
   kPathNotFound = 76,         // the directory does not exist
 };
@@ -139,8 +142,9 @@ class Host {
   virtual bool ReadKey(PcKey* key) = 0;
 
   /// Lets the processor rest while the key poll keeps finding nothing:
-  /// returns when a key can be read, or after a short while of the host's
-  /// choosing at the latest (a few milliseconds).
+  /// returns when a key can be read, or sooner, after a short while of the
+  /// host's choosing (the POSIX host's few milliseconds); a host that can
+  /// sleep until input comes need not wake before.
   virtual void RestForKey() = 0;
 
   /// Waits, without a time limit, until a key can be read; takes nothing.

@@ -143,65 +143,6 @@ constexpr KeypadKey kKeypad[] = {
     {'l', ','}, {'m', '-'}, {'n', '.'}, {'o', '/'}, {'M', '\r'}, {'X', '='},
 };
 
-// The keys that a modifier parameter changes, with the PC's codes for them
-// with Shift, Ctrl and Alt. A key missing here already carries a modifier
-// (Shift+Tab, F13-F20, rxvt's Ctrl arrows) and takes no other.
-struct Modified {
-  ScanCode plain;
-  ScanCode shift;
-  ScanCode ctrl;
-  ScanCode alt;
-};
-
-constexpr Modified kModified[] = {
-    {ScanCode::kUp, ScanCode::kUp, ScanCode::kCtrlUp, ScanCode::kAltUp},
-    {ScanCode::kDown, ScanCode::kDown, ScanCode::kCtrlDown, ScanCode::kAltDown},
-    {ScanCode::kLeft, ScanCode::kLeft, ScanCode::kCtrlLeft, ScanCode::kAltLeft},
-    {ScanCode::kRight, ScanCode::kRight, ScanCode::kCtrlRight,
-     ScanCode::kAltRight},
-    {ScanCode::kHome, ScanCode::kHome, ScanCode::kCtrlHome, ScanCode::kAltHome},
-    {ScanCode::kEnd, ScanCode::kEnd, ScanCode::kCtrlEnd, ScanCode::kAltEnd},
-    {ScanCode::kPgUp, ScanCode::kPgUp, ScanCode::kCtrlPgUp, ScanCode::kAltPgUp},
-    {ScanCode::kPgDn, ScanCode::kPgDn, ScanCode::kCtrlPgDn, ScanCode::kAltPgDn},
-    {ScanCode::kInsert, ScanCode::kInsert, ScanCode::kCtrlInsert,
-     ScanCode::kAltInsert},
-    {ScanCode::kDelete, ScanCode::kDelete, ScanCode::kCtrlDelete,
-     ScanCode::kAltDelete},
-    {ScanCode::kF1, ScanCode::kShiftF1, ScanCode::kCtrlF1, ScanCode::kAltF1},
-    {ScanCode::kF2, ScanCode::kShiftF2, ScanCode::kCtrlF2, ScanCode::kAltF2},
-    {ScanCode::kF3, ScanCode::kShiftF3, ScanCode::kCtrlF3, ScanCode::kAltF3},
-    {ScanCode::kF4, ScanCode::kShiftF4, ScanCode::kCtrlF4, ScanCode::kAltF4},
-    {ScanCode::kF5, ScanCode::kShiftF5, ScanCode::kCtrlF5, ScanCode::kAltF5},
-    {ScanCode::kF6, ScanCode::kShiftF6, ScanCode::kCtrlF6, ScanCode::kAltF6},
-    {ScanCode::kF7, ScanCode::kShiftF7, ScanCode::kCtrlF7, ScanCode::kAltF7},
-    {ScanCode::kF8, ScanCode::kShiftF8, ScanCode::kCtrlF8, ScanCode::kAltF8},
-    {ScanCode::kF9, ScanCode::kShiftF9, ScanCode::kCtrlF9, ScanCode::kAltF9},
-    {ScanCode::kF10, ScanCode::kShiftF10, ScanCode::kCtrlF10,
-     ScanCode::kAltF10},
-    {ScanCode::kF11, ScanCode::kShiftF11, ScanCode::kCtrlF11,
-     ScanCode::kAltF11},
-    {ScanCode::kF12, ScanCode::kShiftF12, ScanCode::kCtrlF12,
-     ScanCode::kAltF12},
-};
-
-// Alt with a letter, A to Z.
-constexpr ScanCode kAltLetters[26] = {
-    ScanCode::kAltA, ScanCode::kAltB, ScanCode::kAltC, ScanCode::kAltD,
-    ScanCode::kAltE, ScanCode::kAltF, ScanCode::kAltG, ScanCode::kAltH,
-    ScanCode::kAltI, ScanCode::kAltJ, ScanCode::kAltK, ScanCode::kAltL,
-    ScanCode::kAltM, ScanCode::kAltN, ScanCode::kAltO, ScanCode::kAltP,
-    ScanCode::kAltQ, ScanCode::kAltR, ScanCode::kAltS, ScanCode::kAltT,
-    ScanCode::kAltU, ScanCode::kAltV, ScanCode::kAltW, ScanCode::kAltX,
-    ScanCode::kAltY, ScanCode::kAltZ,
-};
-
-// Alt with a digit, 0 to 9.
-constexpr ScanCode kAltDigits[10] = {
-    ScanCode::kAlt0, ScanCode::kAlt1, ScanCode::kAlt2, ScanCode::kAlt3,
-    ScanCode::kAlt4, ScanCode::kAlt5, ScanCode::kAlt6, ScanCode::kAlt7,
-    ScanCode::kAlt8, ScanCode::kAlt9,
-};
-
 enum class Modifier { kNone, kShift, kAlt, kCtrl, kOther };
 
 // The modifier parameter m (1 + Shift 1 + Alt 2 + Ctrl 4 + Meta 8).
@@ -282,21 +223,21 @@ std::optional<ScanCode> FindSequence(std::string_view after_escape) {
   return std::nullopt;
 }
 
+// A modifier turns the key into another PC key; a key missing from
+// ModifiedScanCode's table already carries a modifier (Shift+Tab, F13-F20,
+// rxvt's Ctrl arrows) and takes no other.
 std::optional<ScanCode> WithModifier(ScanCode code, Modifier modifier) {
-  if (modifier == Modifier::kNone) return code;
-  for (const Modified& row : kModified) {
-    if (row.plain != code) continue;
-    switch (modifier) {
-      case Modifier::kShift:
-        return row.shift;
-      case Modifier::kCtrl:
-        return row.ctrl;
-      case Modifier::kAlt:
-        return row.alt;
-      case Modifier::kNone:
-      case Modifier::kOther:
-        break;
-    }
+  switch (modifier) {
+    case Modifier::kNone:
+      return code;
+    case Modifier::kShift:
+      return ModifiedScanCode(code, KeyModifier::kShift);
+    case Modifier::kCtrl:
+      return ModifiedScanCode(code, KeyModifier::kCtrl);
+    case Modifier::kAlt:
+      return ModifiedScanCode(code, KeyModifier::kAlt);
+    case Modifier::kOther:
+      break;
   }
   return std::nullopt;
 }
@@ -419,12 +360,9 @@ DecodedKey DecodeAlt(std::string_view bytes, bool more_may_come) {
   if (inner.status == Status::kIncomplete) return inner;
   const std::size_t consumed = 1 + inner.consumed;
   if (inner.key.character != 0) {
-    const char c = static_cast<char>(inner.key.character);
-    if (c >= 'a' && c <= 'z') return Extended(consumed, kAltLetters[c - 'a']);
-    if (c >= 'A' && c <= 'Z') return Extended(consumed, kAltLetters[c - 'A']);
-    if (IsDigit(c)) return Extended(consumed, kAltDigits[c - '0']);
-    if (c == '-') return Extended(consumed, ScanCode::kAltMinus);
-    if (c == '=') return Extended(consumed, ScanCode::kAltEquals);
+    const std::optional<ScanCode> code =
+        AltScanCode(static_cast<char>(inner.key.character));
+    if (code) return Extended(consumed, *code);
   }
   // Alt with Enter, a punctuation key, a letter beyond ASCII, ... : the PC
   // gives codes that the key poll has no use for.

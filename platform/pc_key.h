@@ -4,6 +4,7 @@
 // and a scan code for an extended key (a function key, a cursor key, Alt
 // with a letter, ...).
 
+#include <optional>
 #include <string>
 
 namespace zambrik {
@@ -71,6 +72,20 @@ constexpr PcKey CharacterKey(char character) {
 constexpr PcKey ExtendedKey(ScanCode code) {
   return PcKey{0, static_cast<unsigned char>(code)};
 }
+
+/// A modifier that turns a cursor or function key into another PC key.
+enum class KeyModifier { kShift, kCtrl, kAlt };
+
+/// The scan code of the cursor or function key `plain` with `modifier`, as
+/// the PC gives it: F1 with Shift kShiftF1, Left with Ctrl kCtrlLeft, Up with
+/// Alt kAltUp; Shift with a cursor key is the plain key. None for any other
+/// key, which no modifier changes so.
+std::optional<ScanCode> ModifiedScanCode(ScanCode plain, KeyModifier modifier);
+
+/// The scan code of Alt with the key that types `character`: a letter of
+/// either case ('q' -> kAltQ), a digit ('1' -> kAlt1), '-' or '='. None for
+/// any other character, whose Alt codes the program has no use for.
+std::optional<ScanCode> AltScanCode(char character);
 
 /// The key text the key poll gives for `key`: its character, or the
 /// character 0 and the scan code for an extended key.

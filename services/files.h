@@ -22,8 +22,8 @@ class FileTable {
 
   /// Opens `name` (a DOS path) under `number` for new content. Errors: 52 for
   /// an empty name or a number outside 1 to 255, 55 for a number in use, 64
-  /// for a name that is no DOS path, and the host's failures (76, 75, 70, 67,
-  /// 64, 57, 53).
+  /// for a name that is no DOS path, and the host's failures (76, 75, 71, 70,
+  /// 67, 64, 57, 53).
   void OpenForOutput(std::string_view name, std::int16_t number);
 
   /// Adds `text` and CR LF to what has been written under `number`; error 52

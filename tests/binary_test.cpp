@@ -5,44 +5,35 @@
 // test. Runs that wait their five seconds are started together, so a test
 // takes one wait however many of them it holds.
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "tests/binary_run.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using zambrik::binary_run::Child;
+using zambrik::binary_run::Clock;
+using zambrik::binary_run::kTimeLimit;
+using zambrik::binary_run::MaskPosition;
+using zambrik::binary_run::Outcome;
+using zambrik::binary_run::Output;
+using zambrik::binary_run::ScratchDirectory;
+using zambrik::binary_run::Tree;
 
-/// A run that has not ended by then is taken to hang.
-constexpr auto kTimeLimit = std::chrono::seconds(20);
 /// The result's wait is 91 timer ticks, 4.99 s; a run that waits lasts at
 /// least this long, however busy the machine.
 constexpr double kWaitSeconds = 4.5;
 /// Stands for the scratch directory in the texts of a case.
 constexpr std::string_view kDirectory = "{dir}";
-
-/// Files by path relative to a directory; a directory itself as "name/".
-using Tree = std::map<std::string, std::string>;
 
 std::string Expand(std::string text, const std::string& directory) {
   for (std::size_t at = text.find(kDirectory); at != std::string::npos;
@@ -57,87 +48,6 @@ std::vector<std::string> Expand(std::vector<std::string> texts,
   for (std::string& text : texts) text = Expand(text, directory);
   return texts;
 }
-
-bool HasUpperCase(const std::string& text) {
-  for (const char c : text) {
-    if (c >= 'A' && c <= 'Z') return true;
-  }
-  return false;
-}
-
-/// A fresh directory, removed with everything in it at the end.
-class ScratchDirectory {
- public:
-  ScratchDirectory() {
-    // The program lower-cases the command line before it takes the LogFile's
-    // name from it, so a directory named there is found only through a
-    // lower-case path; mkdtemp is asked again until it gives one.
-    const char* tmpdir = std::getenv("TMPDIR");
-    std::string base = tmpdir != nullptr ? tmpdir : "";
-    if (base.empty() || base[0] != '/' || HasUpperCase(base)) base = "/tmp";
-    for (int attempt = 0; attempt < 10000 && path_.empty(); ++attempt) {
-      std::string name = base + "/zambrik-test-XXXXXX";
-      if (::mkdtemp(name.data()) == nullptr) {
-        ADD_FAILURE() << "mkdtemp in " << base << ": " << std::strerror(errno);
-        return;
-      }
-      if (HasUpperCase(name)) {
-        ::rmdir(name.c_str());
-      } else {
-        path_ = name;
-      }
-    }
-    if (path_.empty()) ADD_FAILURE() << "no lower-case scratch directory";
-  }
-  ~ScratchDirectory() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-  }
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-  const std::string& path() const { return path_; }
-
-  void Create(const Tree& tree) const {
-    if (path_.empty()) return;
-    for (const auto& [name, content] : tree) {
-      const fs::path full = fs::path(path_) / name;
-      if (!name.empty() && name.back() == '/') {
-        fs::create_directories(full);
-      } else {
-        std::ofstream(full, std::ios::binary) << content;
-      }
-    }
-  }
-
-  /// Everything in the directory, hidden files included.
-  Tree Contents() const {
-    Tree tree;
-    if (path_.empty()) return tree;
-    for (const fs::directory_entry& entry :
-         fs::recursive_directory_iterator(path_)) {
-      const std::string name =
-          fs::relative(entry.path(), path_).generic_string();
-      if (entry.is_directory()) {
-        tree[name + "/"] = "";
-      } else {
-        std::ifstream file(entry.path(), std::ios::binary);
-        std::ostringstream content;
-        content << file.rdbuf();
-        tree[name] = content.str();
-      }
-    }
-    return tree;
-  }
-
- private:
-  std::string path_;
-};
-
-enum class Output {
-  kFile,        // a file, read after the run
-  kClosedPipe,  // a pipe whose reader is gone before the run writes
-};
 
 struct Invocation {
   Invocation(std::vector<std::string> arguments_given,
@@ -161,202 +71,24 @@ struct Invocation {
   std::string name;
 };
 
-struct Outcome {
-  /// Ended through exit, with `status`; otherwise killed by signal `status`.
-  bool exited = false;
-  int status = -1;
-  std::string output;
-  std::string errors;
-  double seconds = 0;
-};
-
-std::string ReadWhole(std::FILE* file) {
-  std::string content;
-  if (file == nullptr) return content;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t got = ::pread(::fileno(file), buffer, sizeof buffer,
-                                static_cast<off_t>(content.size()));
-    if (got <= 0) return content;
-    content.append(buffer, static_cast<std::size_t>(got));
+/// The binary started on `invocation` in `directory`, "{dir}" in its
+/// arguments and environment standing for the scratch directory.
+std::unique_ptr<Child> Start(const Invocation& invocation,
+                             const std::string& directory) {
+  zambrik::binary_run::Invocation run;
+  run.program = ZAMBRIK_BINARY;
+  run.arguments = {invocation.name};
+  for (const std::string& argument : invocation.arguments) {
+    run.arguments.push_back(Expand(argument, directory));
   }
+  run.environment = Expand(invocation.environment, directory);
+  run.input = invocation.input;
+  run.output = invocation.output;
+  run.directory = directory;
+  return std::make_unique<Child>(run);
 }
 
-/// One process of the binary, started at construction.
-class Child {
- public:
-  Child(const Invocation& invocation, const std::string& directory)
-      : output_(std::tmpfile()), errors_(std::tmpfile()) {
-    // Runs started beside this one must not inherit its files.
-    for (std::FILE* file : {output_, errors_}) {
-      if (file != nullptr) ::fcntl(::fileno(file), F_SETFD, FD_CLOEXEC);
-    }
-    std::vector<std::string> arguments = {invocation.name};
-    for (const std::string& argument : invocation.arguments) {
-      arguments.push_back(Expand(argument, directory));
-    }
-    std::vector<std::string> environment =
-        Expand(invocation.environment, directory);
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& entry : environment) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-
-    int input = -1;
-    int input_pipe[2] = {-1, -1};
-    if (invocation.input.empty()) {
-      input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    } else if (::pipe2(input_pipe, O_CLOEXEC) == 0) {
-      // Small enough for the pipe's buffer: written whole before the start.
-      EXPECT_LT(invocation.input.size(), 4096u);
-      EXPECT_EQ(::write(input_pipe[1], invocation.input.data(),
-                        invocation.input.size()),
-                static_cast<ssize_t>(invocation.input.size()));
-      ::close(input_pipe[1]);
-      input = input_pipe[0];
-    }
-    int output = output_ != nullptr ? ::fileno(output_) : -1;
-    int output_pipe[2] = {-1, -1};
-    if (invocation.output == Output::kClosedPipe &&
-        ::pipe2(output_pipe, O_CLOEXEC) == 0) {
-      ::close(output_pipe[0]);
-      output = output_pipe[1];
-    }
-    if (directory.empty()) {
-      ADD_FAILURE() << "no scratch directory to run in";
-    } else if (input < 0 || output < 0 || errors_ == nullptr) {
-      ADD_FAILURE() << "cannot set up the run's files: "
-                    << std::strerror(errno);
-    } else {
-      Spawn(argv, envp, input, output, directory);
-    }
-    if (input >= 0) ::close(input);
-    if (output_pipe[1] >= 0) ::close(output_pipe[1]);
-  }
-
-  ~Child() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    if (output_ != nullptr) std::fclose(output_);
-    if (errors_ != nullptr) std::fclose(errors_);
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-
-  pid_t pid() const { return pid_; }
-
-  /// What the run has written to standard output up to now.
-  std::string OutputSoFar() const { return ReadWhole(output_); }
-
-  /// Waits for the end, up to the time limit from the start; a run still
-  /// going then is killed and fails the test.
-  Outcome Finish() {
-    Outcome outcome;
-    if (pid_ <= 0) return outcome;
-    int wait_status = 0;
-    for (;;) {
-      const pid_t ended = ::waitpid(pid_, &wait_status, WNOHANG);
-      if (ended == pid_) break;
-      if (ended < 0 && errno != EINTR) {
-        ADD_FAILURE() << "waitpid: " << std::strerror(errno);
-        pid_ = -1;
-        return outcome;
-      }
-      if (Clock::now() - start_ > kTimeLimit) {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, &wait_status, 0);
-        ADD_FAILURE() << "the run did not end within the time limit";
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    pid_ = -1;
-    outcome.seconds =
-        std::chrono::duration<double>(Clock::now() - start_).count();
-    outcome.exited = WIFEXITED(wait_status);
-    outcome.status =
-        outcome.exited ? WEXITSTATUS(wait_status) : WTERMSIG(wait_status);
-    outcome.output = ReadWhole(output_);
-    outcome.errors = ReadWhole(errors_);
-    return outcome;
-  }
-
- private:
-  void Spawn(std::vector<char*>& argv, std::vector<char*>& envp, int input,
-             int output, const std::string& directory) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, ::fileno(errors_),
-                                     STDERR_FILENO);
-    posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    // The signals at their defaults and none blocked, whatever the test
-    // runner set; a session of its own, so the run has no controlling
-    // terminal: no key typed at the runner's terminal can end its wait.
-    sigset_t signals;
-    sigemptyset(&signals);
-    posix_spawnattr_setsigmask(&attributes, &signals);
-    for (const int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-      sigaddset(&signals, signal);
-    }
-    posix_spawnattr_setsigdefault(&attributes, &signals);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK |
-                                              POSIX_SPAWN_SETSIGDEF |
-                                              POSIX_SPAWN_SETSID);
-    start_ = Clock::now();
-    const int error = ::posix_spawn(&pid_, ZAMBRIK_BINARY, &actions,
-                                    &attributes, argv.data(), envp.data());
-    if (error != 0) {
-      pid_ = -1;
-      ADD_FAILURE() << "posix_spawn " << ZAMBRIK_BINARY << ": "
-                    << std::strerror(error);
-    }
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-  }
-
-  std::FILE* output_;
-  std::FILE* errors_;
-  pid_t pid_ = -1;
-  Clock::time_point start_;
-};
-
-/// Where a report names the failing place, and the line end after it.
-constexpr std::string_view kAddressLabel = " an Adresse ";
-constexpr std::string_view kMaskedPosition = "XXXX:XXXX";
 constexpr std::string_view kLineEnd = "\r\n";
-
-/// Whether `text` starts with a failure position: two four-digit upper-case
-/// hexadecimal numbers joined by ":", then the line end.
-bool StartsWithPosition(std::string_view text) {
-  if (text.size() < kMaskedPosition.size() + kLineEnd.size()) return false;
-  for (std::size_t i = 0; i < kMaskedPosition.size(); ++i) {
-    const char c = text[i];
-    const bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
-    if (i == 4 ? c != ':' : !hex) return false;
-  }
-  return text.substr(kMaskedPosition.size(), kLineEnd.size()) == kLineEnd;
-}
-
-/// `output` with each failure position of a report, which differs from build
-/// to build, as "XXXX:XXXX"; a position of another form is left as it is.
-std::string MaskPosition(std::string output) {
-  for (std::size_t at = output.find(kAddressLabel); at != std::string::npos;
-       at = output.find(kAddressLabel, at + 1)) {
-    const std::size_t position = at + kAddressLabel.size();
-    if (StartsWithPosition(std::string_view(output).substr(position))) {
-      output.replace(position, kMaskedPosition.size(), kMaskedPosition);
-    }
-  }
-  return output;
-}
 
 /// The message of `output` when it is exactly the output of a stop: a line
 /// end, then one line of the message and the location, with the position
@@ -402,9 +134,9 @@ std::vector<double> RunTogether(const std::vector<RunCase>& cases) {
     directories.push_back(std::make_unique<ScratchDirectory>());
     directories.back()->Create(c.before);
     const std::string& directory = directories.back()->path();
-    runs.push_back(std::make_unique<Child>(
-        c.invocation,
-        c.subdirectory.empty() ? directory : directory + "/" + c.subdirectory));
+    runs.push_back(Start(c.invocation, c.subdirectory.empty()
+                                           ? directory
+                                           : directory + "/" + c.subdirectory));
   }
   std::vector<double> seconds;
   for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -571,7 +303,9 @@ TEST(BinaryTest, RunsThatEndBeforeTheWait) {
 TEST(BinaryTest, EndSignalDuringTheWaitLeavesTheLogFile) {
   ScratchDirectory directory;
   directory.Create({{"zambrik.txt", kOldLog}});
-  Child run({{"3+4"}, {"CMDLINE=zambrik 3+4"}}, directory.path());
+  const std::unique_ptr<Child> started =
+      Start({{"3+4"}, {"CMDLINE=zambrik 3+4"}}, directory.path());
+  Child& run = *started;
   // The result line is out once the wait has begun; the signal handlers are
   // in place long before.
   const std::string shown = kBanner + "Cmdline=zambrik 3+4\r\n3 + 4 = 7\r\n";
@@ -653,9 +387,8 @@ TEST(BinaryTest, StrangeCommandsEndWithAResultOrAReport) {
   std::vector<std::unique_ptr<Child>> runs;
   for (const auto& command : commands) {
     directories.push_back(std::make_unique<ScratchDirectory>());
-    runs.push_back(
-        std::make_unique<Child>(Invocation{{command.second}, {"PATH=/usr/bin"}},
-                                directories.back()->path()));
+    runs.push_back(Start(Invocation{{command.second}, {"PATH=/usr/bin"}},
+                         directories.back()->path()));
   }
   for (std::size_t i = 0; i < commands.size(); ++i) {
     SCOPED_TRACE(commands[i].first);

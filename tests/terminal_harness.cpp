@@ -13,16 +13,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "platform/cp437.h"
 
 namespace zambrik::terminal_harness {
 namespace {
-
-namespace fs = std::filesystem;
 
 /// A key ends the 5 s and 10 s waits at once: a program still running this
 /// long after the key has let it pass.
@@ -137,37 +133,6 @@ bool IsReport(const std::string& row, const std::string& message) {
     if (i == location.size() + 4 ? c != ':' : !hex) return false;
   }
   return true;
-}
-
-ScratchDirectory::ScratchDirectory() {
-  std::string name =
-      (fs::temp_directory_path() / "zambrik-terminal-XXXXXX").string();
-  if (::mkdtemp(name.data()) == nullptr) {
-    ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
-    return;
-  }
-  path_ = name;
-}
-
-ScratchDirectory::~ScratchDirectory() {
-  std::error_code ignored;
-  if (!path_.empty()) fs::remove_all(path_, ignored);
-}
-
-void ScratchDirectory::Write(const std::string& name,
-                             const std::string& content) const {
-  std::ofstream(fs::path(path_) / name, std::ios::binary) << content;
-}
-
-std::map<std::string, std::string> ScratchDirectory::Files() const {
-  std::map<std::string, std::string> files;
-  for (const fs::directory_entry& entry : fs::directory_iterator(path_)) {
-    std::ifstream file(entry.path(), std::ios::binary);
-    std::ostringstream content;
-    content << file.rdbuf();
-    files[entry.path().filename().string()] = content.str();
-  }
-  return files;
 }
 
 TerminalRun::TerminalRun() : vterm_(vterm_new(kRows, kColumns)) {

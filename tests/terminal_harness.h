@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "tests/binary_run.h"
 
 struct VTerm;
 struct VTermScreen;
@@ -74,25 +75,7 @@ int ExitCode(int wait_status);
 bool IsReport(const std::string& row, const std::string& message);
 
 /// A fresh directory, removed with everything in it at the end.
-class ScratchDirectory {
- public:
-  ScratchDirectory();
-  ~ScratchDirectory();
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-  /// The directory's path; empty when it could not be made.
-  const std::string& path() const { return path_; }
-
-  /// Writes file `name` in the directory with `content`.
-  void Write(const std::string& name, const std::string& content) const;
-
-  /// Every file in the directory by name, with its content.
-  std::map<std::string, std::string> Files() const;
-
- private:
-  std::string path_;
-};
+using binary_run::ScratchDirectory;
 
 /// One run of a program on a pseudo-terminal whose other side the emulator
 /// reads. What the program writes goes to the emulator, and what the

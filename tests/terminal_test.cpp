@@ -86,7 +86,7 @@ TEST_P(CommandTail, ShowsTheResultAndAKeyEndsTheWait) {
   EXPECT_EQ(ExitCode(*status), 0);
   ExpectScreen(run, c.screen, c.cursor);
   EXPECT_EQ(
-      directory.Files(),
+      directory.Contents(),
       (std::map<std::string, std::string>{{"zambrik.txt", "3 + 4 = 7\r\n"}}));
 }
 
@@ -190,7 +190,7 @@ TEST_P(TypedLine, EchoesAndEnds) {
   ASSERT_TRUE(status);
   EXPECT_EQ(ExitCode(*status), 0);
   ExpectScreen(run, c.screen, c.cursor);
-  EXPECT_EQ(directory.Files(),
+  EXPECT_EQ(directory.Contents(),
             (std::map<std::string, std::string>{{"zambrik.txt", c.log_file}}));
 }
 
@@ -224,7 +224,7 @@ TEST(Terminal, OperatorListAndAKeyEndsItsWait) {
   ASSERT_TRUE(status) << "the key did not end the wait";
   EXPECT_EQ(ExitCode(*status), 0);
   ExpectScreen(run, screen, {24, 1});
-  EXPECT_EQ(directory.Files(),
+  EXPECT_EQ(directory.Contents(),
             (std::map<std::string, std::string>{{"zambrik.txt", "\r\n"}}));
 }
 
@@ -246,7 +246,7 @@ TEST(Terminal, ErrorStopWaitsForAKey) {
   const std::string report = run.Row(11);
   EXPECT_TRUE(IsReport(report, "Division durch Null")) << report;
   ExpectScreen(run, {{11, report}, {13, std::string(kKeyPrompt)}}, {14, 1});
-  EXPECT_TRUE(directory.Files().empty());
+  EXPECT_TRUE(directory.Contents().empty());
 }
 
 // However a run ends, the terminal gets its settings back (raw mode off),
@@ -307,7 +307,7 @@ class End : public ::testing::TestWithParam<EndCase> {};
 TEST_P(End, GivesTheTerminalBack) {
   const EndCase& c = GetParam();
   ScratchDirectory directory;
-  directory.Write("zambrik.txt", "earlier\r\n");
+  directory.Create({{"zambrik.txt", "earlier\r\n"}});
   TerminalRun run;
   ASSERT_TRUE(
       StartZambrik(run, directory, c.arguments, c.command_line, {10, 1}));
@@ -324,7 +324,7 @@ TEST_P(End, GivesTheTerminalBack) {
   EXPECT_EQ(ExitCode(*status), c.exit_status);
   EXPECT_EQ(run.Cursor(), c.cursor) << run.Transcript();
   ExpectTerminalGivenBack(run);
-  EXPECT_EQ(directory.Files(),
+  EXPECT_EQ(directory.Contents(),
             (std::map<std::string, std::string>{{"zambrik.txt", c.log_file}}));
 }
 
@@ -428,7 +428,7 @@ TEST(Terminal, LineTypedAheadEndsWithEnter) {
   ASSERT_TRUE(status);
   EXPECT_EQ(ExitCode(*status), 0);
   EXPECT_EQ(
-      directory.Files(),
+      directory.Contents(),
       (std::map<std::string, std::string>{{"zambrik.txt", "3 + 4 = 7\r\n"}}));
 }
 
@@ -449,7 +449,7 @@ TEST(Terminal, InputFromAPipeOutputOnTheScreen) {
       run, {{1, "Type calc>3+4"}, {2, std::string(kBanner)}, {3, "3 + 4 = 7"}},
       {4, 1});
   EXPECT_EQ(
-      directory.Files(),
+      directory.Contents(),
       (std::map<std::string, std::string>{{"zambrik.txt", "3 + 4 = 7\r\n"}}));
 }
 
@@ -464,7 +464,8 @@ TEST(Terminal, OutputToAFileKeyboardOnTheTerminal) {
                 Environment("zambrik 3+4"), directory.path()));
   // The run is in its wait once the LogFile's lines are in out.txt.
   const Clock::time_point deadline = Clock::now() + kDeadline;
-  while (directory.Files()["out.txt"].find("3 + 4 = 7") == std::string::npos &&
+  while (directory.Contents()["out.txt"].find("3 + 4 = 7") ==
+             std::string::npos &&
          Clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -472,11 +473,11 @@ TEST(Terminal, OutputToAFileKeyboardOnTheTerminal) {
   // seconds instead, still within the deadline.
   run.Type(" ");
   ASSERT_TRUE(run.WaitForText("status:0"));
-  EXPECT_EQ(directory.Files(), (std::map<std::string, std::string>{
-                                   {"out.txt",
-                                    "ZAMBRIK  Output also in zambrik.txt\r\n"
-                                    "Cmdline=zambrik 3+4\r\n3 + 4 = 7\r\n"},
-                                   {"zambrik.txt", "3 + 4 = 7\r\n"}}));
+  EXPECT_EQ(directory.Contents(), (std::map<std::string, std::string>{
+                                      {"out.txt",
+                                       "ZAMBRIK  Output also in zambrik.txt\r\n"
+                                       "Cmdline=zambrik 3+4\r\n3 + 4 = 7\r\n"},
+                                      {"zambrik.txt", "3 + 4 = 7\r\n"}}));
 }
 
 TEST(Terminal, KeyThatEndsTheWaitReachesTheNextReader) {
@@ -543,7 +544,7 @@ TEST(Terminal, KeysTypedAheadReachTheShell) {
                 {15, "got:zy"}},
                {16, 1});
   EXPECT_EQ(
-      directory.Files(),
+      directory.Contents(),
       (std::map<std::string, std::string>{{"zambrik.txt", "3 + 4 = 7\r\n"}}));
 }
 
@@ -569,7 +570,7 @@ TEST(Terminal, WaitWithAKeyTypedAheadGoesOnAfterAStop) {
   ASSERT_TRUE(status) << "the key did not end the wait";
   EXPECT_EQ(ExitCode(*status), 0);
   EXPECT_EQ(
-      directory.Files(),
+      directory.Contents(),
       (std::map<std::string, std::string>{{"zambrik.txt", "3 + 4 = 7\r\n"}}));
 }
 
@@ -598,7 +599,7 @@ TEST(Terminal, KeyReadBeforeTheCursorReportGoesBackToTheShell) {
   EXPECT_EQ(ExitCode(*status), 0);
   EXPECT_EQ(run.Row(run.Cursor().row - 1), "got:qy") << run.Screen();
   EXPECT_EQ(
-      directory.Files(),
+      directory.Contents(),
       (std::map<std::string, std::string>{{"zambrik.txt", "3 + 4 = 7\r\n"}}));
 }
 

@@ -1,0 +1,32 @@
+# What only the Windows build has, included by the top-level CMakeLists.txt
+# when the toolchain targets Windows (cmake/mingw-w64-x86_64.cmake).
+
+# The program and every test are linked statically: they import only the
+# system's own DLLs, and Wine finds no compiler run-time to load.
+add_link_options(-static)
+# The failure position is a code address's distance from the start of the
+# program image, which ELF linkers call __executable_start and the PE
+# linker __ImageBase.
+add_link_options(-Wl,--defsym,__executable_start=__ImageBase)
+
+if(NOT BUILD_TESTING)
+  return()
+endif()
+
+# No GoogleTest is packaged for Windows; Debian packages its sources
+# (googletest), which the cross compiler builds here.
+set(ZAMBRIK_GOOGLETEST_SOURCE /usr/src/googletest
+    CACHE PATH "GoogleTest's sources, built for Windows")
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(${ZAMBRIK_GOOGLETEST_SOURCE}
+                 ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+add_library(GTest::gtest ALIAS gtest)
+add_library(GTest::gtest_main ALIAS gtest_main)
+
+# The test programs run under Wine, both when CTest lists their cases at
+# build time and when it runs them, in a Wine prefix of the build's own.
+set(ZAMBRIK_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix
+    CACHE PATH "The Wine prefix the Windows tests run in")
+set(CMAKE_CROSSCOMPILING_EMULATOR
+    ${CMAKE_SOURCE_DIR}/tests/windows/wine-run ${ZAMBRIK_WINE_PREFIX})

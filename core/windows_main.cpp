@@ -1,0 +1,9 @@
+// The zambrik program on a Windows host.
+
+#include "core/run.h"
+#include "platform/windows_host.h"
+
+int main() {
+  zambrik::WindowsHost host;
+  zambrik::RunProgram(host);
+}

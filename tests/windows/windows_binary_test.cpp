@@ -1,0 +1,295 @@
+// zambrik.exe, the Windows build, run under Wine with standard input and
+// output redirected, through the launcher that starts it with an exact
+// command line. Beside each case the POSIX build runs on the same command
+// tail and CMDLINE: the two write the same bytes (code page 437 from
+// Windows, its UTF-8 from POSIX), leave the same files and end with the
+// same status. A few cases check what only Windows does: the command line
+// as typed, code page 437 bytes out, the import table.
+//
+// All runs of a test start together, so a test takes one five-second wait
+// however many runs it holds.
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "platform/cp437.h"
+#include "tests/binary_run.h"
+
+namespace {
+
+using zambrik::DecodeUtf8;
+using zambrik::binary_run::Child;
+using zambrik::binary_run::MaskPosition;
+using zambrik::binary_run::Outcome;
+using zambrik::binary_run::ScratchDirectory;
+using zambrik::binary_run::Tree;
+
+/// A run that has not ended by then is taken to hang: Wine's start takes
+/// its time on a busy machine.
+constexpr auto kTimeLimit = std::chrono::seconds(40);
+
+/// The Windows build's files, and Wine.
+const std::string kWindowsBuild = ZAMBRIK_WINDOWS_BUILD;
+const std::string kLauncher =
+    kWindowsBuild + "/tests/windows/zambrik-launch.exe";
+const std::string kWindowsZambrik = kWindowsBuild + "/zambrik.exe";
+const std::string kWinePrefix = kWindowsBuild + "/wine-prefix";
+
+std::string Wine() {
+  const char* wine = std::getenv("ZAMBRIK_WINE");
+  return wine != nullptr ? wine : "/usr/lib/wine/wine64";
+}
+
+/// A POSIX path as Wine's drive Z: names it.
+std::string WindowsPath(const std::string& path) {
+  std::string out = "Z:" + path;
+  for (char& c : out) {
+    if (c == '/') c = '\\';
+  }
+  return out;
+}
+
+/// One run in a scratch directory of its own with `tree` in it, standard
+/// input `input`.
+class Process {
+ public:
+  Process(std::string program, std::vector<std::string> arguments,
+          std::vector<std::string> environment, const std::string& input,
+          const Tree& tree) {
+    directory_.Create(tree);
+    zambrik::binary_run::Invocation run;
+    run.program = std::move(program);
+    run.arguments = std::move(arguments);
+    run.environment = std::move(environment);
+    run.input = input;
+    run.directory = directory_.path();
+    run.time_limit = kTimeLimit;
+    child_ = std::make_unique<Child>(run);
+  }
+
+  /// Waits for the end; the outcome, and the files the run left.
+  Outcome Finish(Tree* files) {
+    const Outcome outcome = child_->Finish();
+    *files = directory_.Contents();
+    return outcome;
+  }
+
+ private:
+  ScratchDirectory directory_;
+  std::unique_ptr<Child> child_;
+};
+
+/// The environment Wine runs in: quiet, the prefix of the Windows build, and
+/// UTF-8 for the arguments it hands to Windows.
+std::vector<std::string> WineEnvironment(std::vector<std::string> more) {
+  std::vector<std::string> environment = {
+      "WINEPREFIX=" + kWinePrefix, "WINEDEBUG=-all",
+      "WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d", "LANG=C.UTF-8",
+      "PATH=/usr/bin:/bin"};
+  if (const char* home = std::getenv("HOME")) {
+    environment.push_back(std::string("HOME=") + home);
+  }
+  environment.insert(environment.end(), more.begin(), more.end());
+  return environment;
+}
+
+/// zambrik.exe with `command_line` as the whole of its command line.
+std::unique_ptr<Process> StartWindows(
+    const std::string& command_line, const std::string& input, const Tree& tree,
+    std::vector<std::string> environment = {}) {
+  return std::make_unique<Process>(
+      Wine(),
+      std::vector<std::string>{Wine(), kLauncher, WindowsPath(kWindowsZambrik),
+                               command_line},
+      WineEnvironment(std::move(environment)), input, tree);
+}
+
+/// The command tail of a Windows command line: this test's own reading of
+/// the rule that the Windows host follows.
+std::string Tail(const std::string& command_line) {
+  std::size_t end = 0;
+  if (!command_line.empty() && command_line[0] == '"') {
+    end = command_line.find('"', 1);
+    end = end == std::string::npos ? command_line.size() : end + 1;
+  } else {
+    end = command_line.find_first_of(" \t");
+    if (end == std::string::npos) end = command_line.size();
+  }
+  return command_line.substr(end);
+}
+
+/// The POSIX build on the same command tail, CMDLINE the command line.
+std::unique_ptr<Process> StartPosix(const std::string& command_line,
+                                    const std::string& input, const Tree& tree,
+                                    std::vector<std::string> environment = {}) {
+  bool has_cmdline = false;
+  for (const std::string& entry : environment) {
+    has_cmdline = has_cmdline || entry.find("CMDLINE") != std::string::npos;
+  }
+  if (!has_cmdline) environment.push_back("CMDLINE=" + command_line);
+  std::vector<std::string> arguments = {"zambrik"};
+  const std::string tail = Tail(command_line);
+  if (!tail.empty()) arguments.push_back(tail);
+  return std::make_unique<Process>(ZAMBRIK_BINARY, arguments, environment,
+                                   input, tree);
+}
+
+/// Control bytes and bytes from 0x80 up in hexadecimal, for messages.
+std::string Readable(const std::string& bytes) {
+  std::string out;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte >= 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      out += hex;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+struct Case {
+  const char* name;
+  std::string command_line;
+  std::string input;
+  Tree tree;
+  std::vector<std::string> environment;
+};
+
+/// Runs every case on both builds at once and compares them.
+void ExpectSameAsPosix(const std::vector<Case>& cases) {
+  std::vector<std::unique_ptr<Process>> windows;
+  std::vector<std::unique_ptr<Process>> posix;
+  for (const Case& c : cases) {
+    windows.push_back(
+        StartWindows(c.command_line, c.input, c.tree, c.environment));
+    posix.push_back(StartPosix(c.command_line, c.input, c.tree, c.environment));
+  }
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    Tree windows_files;
+    Tree posix_files;
+    const Outcome on_windows = windows[i]->Finish(&windows_files);
+    const Outcome on_posix = posix[i]->Finish(&posix_files);
+    EXPECT_TRUE(on_windows.exited);
+    EXPECT_EQ(on_windows.status, on_posix.status);
+    EXPECT_EQ(Readable(MaskPosition(on_windows.output)),
+              Readable(MaskPosition(DecodeUtf8(on_posix.output))));
+    for (auto& [name, content] : posix_files) content = DecodeUtf8(content);
+    EXPECT_EQ(windows_files, posix_files);
+  }
+}
+
+TEST(WindowsBinary, CalculationsAsOnPosix) {
+  ExpectSameAsPosix({
+      {"addition", "zambrik 3+4", "", {}, {}},
+      {"subtraction before multiplication", "zambrik 3*-2", "", {}, {}},
+      {"sine", "zambrik sin 1", "", {}, {}},
+      {"cosine", "zambrik cos 3", "", {}, {}},
+      {"square root", "zambrik sqr 2", "", {}, {}},
+      {"power", "zambrik 2^10", "", {}, {}},
+      {"pi", "zambrik pi", "", {}, {}},
+      {"the D form", "zambrik 1e16+1", "", {}, {}},
+      {"decimal fractions", "zambrik 0.1+0.2", "", {}, {}},
+      {"division", "zambrik 7\\2", "", {}, {}},
+      {"whole-number division", "zambrik 7/2", "", {}, {}},
+      {"mod", "zambrik -7 mod 2", "", {}, {}},
+      {"and", "zambrik 12 and 10", "", {}, {}},
+      {"binary", "zambrik dec2bin 10", "", {}, {}},
+      {"hexadecimal", "zambrik &h2dec ff", "", {}, {}},
+      {"no word", "zambrik hello", "", {}, {}},
+  });
+}
+
+TEST(WindowsBinary, ErrorsAsOnPosix) {
+  ExpectSameAsPosix({
+      {"division by zero", "zambrik 7\\0", "", {}, {}},
+      {"overflow", "zambrik 1d308*10", "", {}, {}},
+      {"square root of a negative number", "zambrik sqr -1", "", {}, {}},
+      // The log file is a directory: opening it stops with 75.
+      {"log file a directory", "zambrik 3+4", "", {{"zambrik.txt/", ""}}, {}},
+  });
+}
+
+TEST(WindowsBinary, TypedInputAsOnPosix) {
+  ExpectSameAsPosix({
+      {"a typed command", "zambrik", "3+4\r", {}, {}},
+      {"an empty line", "zambrik", "\r", {}, {}},
+      {"Escape", "zambrik", "12\x1b", {}, {}},
+      {"input that runs out", "zambrik", "3+", {}, {}},
+      {"a typed character of code page 437", "zambrik", "\x84\r", {}, {}},
+  });
+}
+
+// The command line is the program's as typed: quotes and blanks reach the
+// command tail and CMDLINE unchanged.
+TEST(WindowsBinary, CommandLineAsTypedAsOnPosix) {
+  ExpectSameAsPosix({
+      {"blanks kept", "zambrik    3+4   ", "", {}, {}},
+      {"a tab after the name", "zambrik\t3+4", "", {}, {}},
+      {"quotes in the tail", "zambrik \"3 + 4\"", "", {}, {}},
+      {"a quoted name", "\"zambrik\" 3+4", "", {}, {}},
+      // Backslashes and quotes that Windows's argument rules would read.
+      {"backslashes before quotes", "zambrik \"x y\\\\\" z", "", {}, {}},
+      {"an escaped quote", "zambrik a\\\"b c\\\\", "", {}, {}},
+      {"a quoted name and the tail at once", "\"zambrik\"3+4", "", {}, {}},
+      {"the name in upper case with .EXE", "ZAMBRIK.EXE 3+4", "", {}, {}},
+      {"a directory in the name", "logs\\zambrik 3+4", "", {{"logs/", ""}}, {}},
+      {"a character outside code page 437", "zambrik 3+\u20ac", "", {}, {}},
+      {"a character of code page 437", "zambrik 3+\u00e4", "", {}, {}},
+      {"CMDLINE set by the user wins",
+       "zambrik 3+4",
+       "",
+       {},
+       {"CMDLINE=other 1"}},
+  });
+}
+
+TEST(WindowsBinary, CommandLineAndCodePage437ReachTheOutput) {
+  const std::string command_line = "zambrik  \"a\u00e4\"  ";
+  std::unique_ptr<Process> run = StartWindows(command_line, "", {});
+  Tree files;
+  const Outcome outcome = run->Finish(&files);
+  EXPECT_EQ(outcome.status, 0);
+  // The whole command line as typed, its 'ä' the byte of code page 437.
+  const std::string expected_line = "Cmdline=zambrik  \"a\x84\"  \r\n";
+  EXPECT_NE(outcome.output.find(expected_line), std::string::npos)
+      << Readable(outcome.output);
+  EXPECT_EQ(outcome.output.find("\xC3"), std::string::npos)
+      << "no UTF-8: " << Readable(outcome.output);
+}
+
+TEST(WindowsBinary, LauncherPassesTheExitStatus) {
+  std::unique_ptr<Process> run = StartWindows("zambrik 7\\0", "", {});
+  Tree files;
+  EXPECT_EQ(run->Finish(&files).status, 11);
+}
+
+// The program imports only DLLs that every Windows has.
+TEST(WindowsBinary, ImportsOnlySystemDlls) {
+  const std::string command =
+      "x86_64-w64-mingw32-objdump -p '" + kWindowsZambrik + "'";
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::vector<std::string> dlls;
+  char line[512];
+  while (std::fgets(line, sizeof line, pipe) != nullptr) {
+    const std::string text(line);
+    const std::size_t at = text.find("DLL Name: ");
+    if (at == std::string::npos) continue;
+    std::string name = text.substr(at + 10);
+    name.erase(name.find_last_not_of("\r\n") + 1);
+    dlls.push_back(name);
+  }
+  EXPECT_EQ(::pclose(pipe), 0);
+  EXPECT_EQ(dlls, (std::vector<std::string>{"KERNEL32.dll", "msvcrt.dll"}));
+}
+
+}  // namespace
