@@ -189,8 +189,7 @@ TEST(ReadInputLine, InputRunningOutEndsTheRun) {
 // On the screen
 // -----------------------------------------------------------------
 
-/// The keys that type `text`, a character each; Backspace is the character
-/// 8.
+/// The keys that type `text`, a character each (Backspace is character 8).
 std::vector<PcKey> Typed(const std::string& text) {
   std::vector<PcKey> keys;
   for (const char c : text) keys.push_back(CharacterKey(c));

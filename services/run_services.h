@@ -22,8 +22,7 @@ class RunServices final : public StopServices {
   Console& console() { return console_; }
   FileTable& files() { return files_; }
 
-  /// Writes out and closes all open files and ends the run with exit status
-  /// 0.
+  /// Writes out and closes all open files, then ends the run with status 0.
   [[noreturn]] void EndProgram();
 
   // StopServices
