@@ -4,10 +4,6 @@
 # The program and every test are linked statically: they import only the
 # system's own DLLs, and Wine finds no compiler run-time to load.
 add_link_options(-static)
-# The failure position is a code address's distance from the start of the
-# program image, which ELF linkers call __executable_start and the PE
-# linker __ImageBase.
-add_link_options(-Wl,--defsym,__executable_start=__ImageBase)
 
 if(NOT BUILD_TESTING)
   return()

@@ -3,8 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-// The start of the program image, placed by the linker.
-extern "C" const char __executable_start;
+#include "platform/program_image.h"
 
 namespace zambrik {
 namespace {
@@ -14,8 +13,8 @@ StopHandler* installed_handler = nullptr;
 }  // namespace
 
 FailurePosition PositionOfAddress(const void* address) {
-  const auto distance = reinterpret_cast<std::uintptr_t>(address) -
-                        reinterpret_cast<std::uintptr_t>(&__executable_start);
+  const auto distance =
+      reinterpret_cast<std::uintptr_t>(address) - ProgramImageStart();
   return FailurePosition{static_cast<std::uint16_t>(distance >> 16),
                          static_cast<std::uint16_t>(distance)};
 }

@@ -9,9 +9,9 @@
 #include "errors/error_code.h"
 #include "errors/error_stop.h"
 #include "errors/stop_testing.h"
+#include "platform/program_image.h"
 
 // The start of the program image, placed by the linker.
-extern "C" const char __executable_start;
 
 namespace zambrik {
 namespace {
@@ -174,7 +174,7 @@ TEST(FailurePositionTest, NamesTheCallSite) {
 }
 
 TEST(FailurePositionTest, IsTheDistanceFromTheImageStartInTwoHalves) {
-  const auto start = reinterpret_cast<std::uintptr_t>(&__executable_start);
+  const std::uintptr_t start = ProgramImageStart();
   const FailurePosition position =
       PositionOfAddress(reinterpret_cast<const void*>(start + 0x12345));
   EXPECT_EQ(position.segment, 0x0001);
