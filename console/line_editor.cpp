@@ -2,12 +2,16 @@
 
 #include <cstdint>
 
+#include "platform/control_codes.h"
+
 namespace zambrik {
 namespace {
 
-constexpr std::string_view kBackspace = "\x08";
-constexpr std::string_view kEscape = "\x1B";
-constexpr std::string_view kEnter = "\x0D";
+// The one-character key texts of the three keys the editor knows; a
+// comparison is of whole texts, so no extended key equals them.
+constexpr std::string_view kBackspaceKey(&kBackspace, 1);
+constexpr std::string_view kEscapeKey(&kEscape, 1);
+constexpr std::string_view kEnterKey(&kCarriageReturn, 1);
 
 /// What a Backspace blanks from the start position before redrawing.
 constexpr std::size_t kRedrawWidth = 20;
@@ -24,7 +28,7 @@ Text ReadInputLine(Console& console) {
     // The poll does not wait: often there is no key, the empty text.
     key_text = UpperCase(console.PollKey());
     // Every key but Backspace joins the line and is echoed.
-    if (key_text != kBackspace) {
+    if (key_text != kBackspaceKey) {
       input_line += key_text;
       console.PrintText(key_text);
     } else {
@@ -38,11 +42,11 @@ Text ReadInputLine(Console& console) {
     }
     // Escape and Enter end it, once they have joined the line and been
     // echoed.
-  } while (key_text != kEscape && key_text != kEnter);
+  } while (key_text != kEscapeKey && key_text != kEnterKey);
   // Escape abandons the line; Enter alone leaves it empty; otherwise the
   // Enter at its end goes.
-  if (key_text == kEscape) input_line.clear();
-  if (input_line == kEnter) input_line.clear();
+  if (key_text == kEscapeKey) input_line.clear();
+  if (input_line == kEnterKey) input_line.clear();
   if (input_line.size() > 1) input_line.pop_back();
   return input_line;
 }

@@ -92,30 +92,13 @@ double ValueOfHexText(ParsedCommand& c, Text&) {
 
 }  // namespace
 
-// One row a word, at its index.
-const OperatorRule kOperatorRules[OperatorTable::kUpperBound + 1] = {
-    {"empty", ResultKind::kEmpty, nullptr},
-    {"-", ResultKind::kTwoOperands, Difference},
-    {"+", ResultKind::kTwoOperands, Sum},
-    {"*", ResultKind::kTwoOperands, Product},
-    {"x", ResultKind::kTwoOperands, Product},
-    {"/", ResultKind::kTwoOperands, WholeQuotient},
-    {"\\", ResultKind::kTwoOperands, Quotient},
-    {":", ResultKind::kTwoOperands, Quotient},
-    {"^", ResultKind::kTwoOperands, PowerOfA},
-    {"sqr", ResultKind::kFunction, SquareRootOfB},
-    {"sin", ResultKind::kFunction, SineOfB},
-    {"cos", ResultKind::kFunction, CosineOfB},
-    {"mod", ResultKind::kTwoOperands, WholeRemainder},
-    {"and", ResultKind::kTwoOperands, BitwiseAnd},
-    {"or", ResultKind::kTwoOperands, BitwiseOr},
-    {"pi", ResultKind::kConstant, Pi},
-    {"dec2bin", ResultKind::kNumberToText, BinaryTextOfB},
-    {"bin2dec", ResultKind::kTextToNumber, ValueOfBinaryText},
-    {"dec2&h", ResultKind::kNumberToText, HexTextOfB},
-    {"&h2dec", ResultKind::kTextToNumber, ValueOfHexText},
-    {"?", ResultKind::kEmpty, nullptr},
+const OperatorRule kOperatorRules[kOperatorCount] = {
+#define ZAMBRIK_OPERATOR(name, word, form, operation) \
+  {word, ResultKind::form, operation},
+#include "core/operators.def"
 };
+
+static_assert(kOperatorCount == 21, "the program knows 21 operator words");
 
 void BuildOperatorTable(OperatorTable& table) {
   for (std::size_t i = 0; i < table.words.size(); ++i)

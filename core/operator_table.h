@@ -3,34 +3,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/operator.h"
 #include "core/program_state.h"
 
 namespace zambrik {
-
-/// The indexes of the operator words; the table order is the search order.
-enum class Operator : std::int16_t {
-  kEmpty = 0,
-  kMinus = 1,
-  kPlus = 2,
-  kTimes = 3,
-  kTimesX = 4,
-  kWholeDivide = 5,
-  kBackslashDivide = 6,
-  kColonDivide = 7,
-  kPower = 8,
-  kSquareRoot = 9,
-  kSine = 10,
-  kCosine = 11,
-  kModulo = 12,
-  kAnd = 13,
-  kOr = 14,
-  kPi = 15,
-  kDecimalToBinary = 16,
-  kBinaryToDecimal = 17,
-  kDecimalToHex = 18,
-  kHexToDecimal = 19,
-  kOperatorList = 20,
-};
 
 /// The forms of the result line.
 enum class ResultKind : std::int16_t {
@@ -54,10 +30,12 @@ struct OperatorRule {
   double (*operation)(ParsedCommand& command, Text& command_text);
 };
 
-/// The 21 operator words in their search order, at their indexes.
-extern const OperatorRule kOperatorRules[OperatorTable::kUpperBound + 1];
+/// The 21 operator words in their search order, at their indexes, as
+/// core/operators.def lists them.
+extern const OperatorRule kOperatorRules[kOperatorCount];
 
-/// Stores the 21 operator words at their indexes, in index order.
+/// Stores the 21 operator words of kOperatorRules at their indexes, in index
+/// order.
 void BuildOperatorTable(OperatorTable& table);
 
 }  // namespace zambrik

@@ -33,6 +33,17 @@ TEST(BuildOperatorTable, TheTwentyOneWordsInSearchOrder) {
             OperatorTable::kUpperBound);
 }
 
+// "empty" and "?" have no result of their own; every other word computes
+// one.
+TEST(OperatorRules, AnOperationForEveryWordWithAResult) {
+  ASSERT_EQ(std::size(kOperatorRules), 21U);
+  for (const OperatorRule& rule : kOperatorRules) {
+    SCOPED_TRACE(rule.word);
+    EXPECT_FALSE(rule.word.empty());
+    EXPECT_EQ(rule.operation == nullptr, rule.form == ResultKind::kEmpty);
+  }
+}
+
 struct ParseCase {
   Text command;  // as it reaches ParseCommand
   Text cleaned;  // the caller's text afterwards

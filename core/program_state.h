@@ -7,13 +7,14 @@
 #include <cstdint>
 
 #include "console/result_output.h"
+#include "core/operator.h"
 #include "services/text.h"
 
 namespace zambrik {
 
 /// The operator words at indexes 0 to 20, filled once at start.
 struct OperatorTable {
-  static constexpr std::int16_t kUpperBound = 20;
+  static constexpr std::int16_t kUpperBound = kOperatorCount - 1;
   std::array<Text, kUpperBound + 1> words;
 };
 

@@ -150,71 +150,35 @@ TEST(MessageTextTest, KeysOutsideTheTableHaveNoText) {
   }
 }
 
-// Every code the program knows, so that a code added without its text fails
-// here rather than in a report.
-constexpr ErrorCode kEveryCode[] = {
-    ErrorCode::kSyntaxError,
-    ErrorCode::kIllegalFunctionCall,
-    ErrorCode::kOverflow,
-    ErrorCode::kOutOfMemory,
-    ErrorCode::kSubscriptOutOfRange,
-    ErrorCode::kDuplicateDefinition,
-    ErrorCode::kDivisionByZero,
-    ErrorCode::kTypeMismatch,
-    ErrorCode::kOutOfStringSpace,
-    ErrorCode::kStringFormulaTooComplex,
-    ErrorCode::kDeviceTimeout,
-    ErrorCode::kDeviceFault,
-    ErrorCode::kOutOfPaper,
-    ErrorCode::kVariableRequired,
-    ErrorCode::kInternalError,
-    ErrorCode::kBadFileNameOrNumber,
-    ErrorCode::kFileNotFound,
-    ErrorCode::kBadFileMode,
-    ErrorCode::kFileAlreadyOpen,
-    ErrorCode::kDeviceIoError,
-    ErrorCode::kFileAlreadyExists,
-    ErrorCode::kBadRecordLength,
-    ErrorCode::kDiskFull,
-    ErrorCode::kInputPastEnd,
-    ErrorCode::kBadRecordNumber,
-    ErrorCode::kBadFileName,
-    ErrorCode::kTooManyFiles,
-    ErrorCode::kDeviceUnavailable,
-    ErrorCode::kCommunicationBufferOverflow,
-    ErrorCode::kPermissionDenied,
-    ErrorCode::kDiskNotReady,
-    ErrorCode::kDiskMediaError,
-    ErrorCode::kAdvancedFeatureUnavailable,
-    ErrorCode::kRenameAcrossDisks,
-    ErrorCode::kPathFileAccessError,
-    ErrorCode::kPathNotFound,
-    ErrorCode::kCannotReport,
-    ErrorCode::kKeyPrompt,
-    ErrorCode::kIn,
-    ErrorCode::kOf,
-    ErrorCode::kLine,
-    ErrorCode::kModule,
-    ErrorCode::kAtAddress,
-    ErrorCode::kInterrupted,
-    ErrorCode::kStringSpaceCorrupt,
-    ErrorCode::kExeFileError,
-    ErrorCode::kOutOfStackSpace,
-    ErrorCode::kNoLineNumber,
-    ErrorCode::kDosVersionTooOld,
-    ErrorCode::kRuntimeInitFailed,
-    ErrorCode::kStartupOutOfMemory,
-    ErrorCode::kDosMemoryArenaError,
-    ErrorCode::kFarHeapCorrupt,
-};
-
+// Every code of the one list that the enum comes from, so that a code added
+// without its text fails here rather than in a report.
 TEST(MessageTextTest, EveryCodeOfTheProgramHasItsText) {
-  for (const ErrorCode code : kEveryCode) {
+  for (const ErrorCode code : kErrorCodes) {
     const std::uint16_t value = CodeValue(code);
     SCOPED_TRACE(testing::Message() << "code 0x" << std::hex << value);
-    const std::uint16_t key =
-        (value >> 8) == 0 ? std::uint16_t(kNumberedMessageBase + value) : value;
-    EXPECT_TRUE(MessageText(key).has_value());
+    const auto text = MessageText(MessageKey(value));
+    ASSERT_TRUE(text.has_value());
+    EXPECT_FALSE(text->empty());
+  }
+}
+
+TEST(MessageTextTest, MessageKeyOfEachClass) {
+  const struct {
+    ErrorCode code;
+    std::uint16_t key;
+  } cases[] = {
+      {ErrorCode::kSyntaxError, 0x1002},
+      {ErrorCode::kDivisionByZero, 0x100B},
+      {ErrorCode::kCannotReport, 0x10FF},
+      {ErrorCode::kKeyPrompt, 0x8007},
+      {ErrorCode::kStringSpaceCorrupt, 0x9000},
+      {ErrorCode::kNoLineNumber, 0x9400},
+      {ErrorCode::kFarHeapCorrupt, 0x9804},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "code 0x" << std::hex << CodeValue(c.code));
+    EXPECT_EQ(MessageKey(CodeValue(c.code)), c.key);
   }
 }
 

@@ -1,11 +1,10 @@
 #include "errors/report.h"
 
 #include "errors/messages.h"
+#include "platform/control_codes.h"
 
 namespace zambrik {
 namespace {
-
-constexpr std::string_view kLineEnd = "\r\n";
 
 /// The module name, padded to eight characters; written whole.
 constexpr std::string_view kModuleName = "ZAMBRIK ";
@@ -34,9 +33,7 @@ void AppendHex4(std::string& out, std::uint16_t value) {
 std::string ReportText(ErrorCode code, FailurePosition position) {
   const std::uint16_t value = CodeValue(code);
   std::string out(kLineEnd);
-  const std::uint16_t key =
-      (value >> 8) == 0 ? std::uint16_t(kNumberedMessageBase + value) : value;
-  out += MessageText(key).value_or(TextOf(kUnreportable));
+  out += MessageText(MessageKey(value)).value_or(TextOf(kUnreportable));
   if (value < kStartUpClass) {
     if (value < kNoLineClass) out += TextOf(CodeValue(ErrorCode::kIn));
     out += TextOf(CodeValue(ErrorCode::kLine));

@@ -15,6 +15,12 @@ using MonotonicTime = std::int64_t;
 /// The deadline of a wait that has no time limit.
 constexpr MonotonicTime kNoDeadline = std::numeric_limits<MonotonicTime>::max();
 
+/// The clock's unit against the system's: nanoseconds in a second, a
+/// millisecond and a microsecond.
+constexpr MonotonicTime kNanosecondsPerSecond = 1000000000;
+constexpr MonotonicTime kNanosecondsPerMillisecond = 1000000;
+constexpr MonotonicTime kNanosecondsPerMicrosecond = 1000;
+
 /// The real host's monotonic clock, in nanoseconds.
 MonotonicTime MonotonicNanoseconds();
 

@@ -1,19 +1,12 @@
 #include "services/console.h"
 
 #include "errors/error_stop.h"
+#include "platform/control_codes.h"
 #include "services/number_text.h"
 #include "services/timer.h"
 
 namespace zambrik {
 namespace {
-
-constexpr char kNul = 0x00;
-constexpr char kTab = 0x09;
-constexpr char kLineFeed = 0x0A;
-constexpr char kCursorHome = 0x0B;  // not the Home key: a control code
-constexpr char kFormFeed = 0x0C;
-constexpr char kCarriageReturn = 0x0D;
-constexpr std::string_view kLineEnd = "\r\n";
 
 /// After this many key polls in a row that found nothing, each further one
 /// lets the processor rest until a key comes, for a short while at most.

@@ -3,11 +3,11 @@
 #include <string>
 
 #include "errors/error_stop.h"
+#include "platform/control_codes.h"
 
 namespace zambrik {
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kForbidden = "+,;<=>[]|\"*?";
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
@@ -54,6 +54,23 @@ bool IsValidDosPath(std::string_view name) {
   }
   return true;
 }
+
+// The host's file failures are error numbers already, so the two lists must
+// agree name for name.
+#define ZAMBRIK_SAME_NUMBER(name)                                \
+  static_assert(CodeValue(ErrorCode::name) ==                    \
+                    static_cast<std::uint16_t>(FileError::name), \
+                #name " is one number")
+ZAMBRIK_SAME_NUMBER(kFileNotFound);
+ZAMBRIK_SAME_NUMBER(kDeviceIoError);
+ZAMBRIK_SAME_NUMBER(kDiskFull);
+ZAMBRIK_SAME_NUMBER(kBadFileName);
+ZAMBRIK_SAME_NUMBER(kTooManyFiles);
+ZAMBRIK_SAME_NUMBER(kPermissionDenied);
+ZAMBRIK_SAME_NUMBER(kDiskNotReady);
+ZAMBRIK_SAME_NUMBER(kPathFileAccessError);
+ZAMBRIK_SAME_NUMBER(kPathNotFound);
+#undef ZAMBRIK_SAME_NUMBER
 
 ErrorCode FileErrorCode(FileError error) {
   return static_cast<ErrorCode>(static_cast<std::uint16_t>(error));

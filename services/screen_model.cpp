@@ -2,19 +2,10 @@
 
 #include <algorithm>
 
+#include "platform/control_codes.h"
+
 namespace zambrik {
 namespace {
-
-constexpr unsigned char kBell = 0x07;
-constexpr unsigned char kTab = 0x09;
-constexpr unsigned char kLineFeed = 0x0A;
-constexpr unsigned char kHome = 0x0B;
-constexpr unsigned char kFormFeed = 0x0C;
-constexpr unsigned char kCarriageReturn = 0x0D;
-constexpr unsigned char kCursorRight = 0x1C;
-constexpr unsigned char kCursorLeft = 0x1D;
-constexpr unsigned char kCursorUp = 0x1E;
-constexpr unsigned char kCursorDown = 0x1F;
 
 constexpr unsigned char kBlank = 0x20;
 
@@ -138,7 +129,7 @@ void ScreenModel::Write(unsigned char byte) {
     case kCarriageReturn:  // CR
       EndLine();
       break;
-    case kHome:  // VT: home
+    case kCursorHome:  // VT: home
       row_ = 1;
       column_ = 1;
       break;

@@ -1,5 +1,7 @@
 #include "services/timer.h"
 
+#include "platform/clock.h"
+
 namespace zambrik {
 namespace {
 
@@ -11,7 +13,6 @@ constexpr std::int64_t kTicksDivisor = 65536;
 constexpr std::int32_t kLongestTimedWait = 131071;
 
 constexpr std::int64_t kMicrosecondsPerSecond = 1000000;
-constexpr std::int64_t kNanosecondsPerMicrosecond = 1000;
 
 }  // namespace
 

@@ -7,7 +7,8 @@ namespace zambrik {
 MonotonicTime MonotonicNanoseconds() {
   timespec now{};
   ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<MonotonicTime>(now.tv_sec) * 1000000000 + now.tv_nsec;
+  return static_cast<MonotonicTime>(now.tv_sec) * kNanosecondsPerSecond +
+         now.tv_nsec;
 }
 
 }  // namespace zambrik

@@ -8,14 +8,13 @@
 #include <cerrno>
 #include <limits>
 
+#include "platform/clock.h"
 #include "platform/posix/command_line.h"
 #include "platform/posix/utf8.h"
 #include "platform/posix/write.h"
 
 namespace zambrik {
 namespace {
-
-constexpr std::int64_t kNanosecondsPerSecond = 1000000000;
 
 /// How long the terminal has to say where the cursor is.
 constexpr int kCursorAnswerMilliseconds = 250;

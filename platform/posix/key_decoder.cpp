@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "platform/control_codes.h"
 #include "platform/posix/utf8.h"
 
 // Glossary of what terminals send for keys (ECMA-48's names; the forms from
@@ -42,9 +43,7 @@ namespace {
 
 using Status = DecodedKey::Status;
 
-constexpr char kEscape = 0x1B;
-constexpr char kBackspace = 0x08;
-constexpr unsigned char kNul = 0x00;
+// What a terminal's Backspace key sends, the PC's Backspace.
 constexpr unsigned char kDel = 0x7F;
 constexpr char kCsi = '[';  // after ESC
 constexpr char kSs3 = 'O';  // after ESC

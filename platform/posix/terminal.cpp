@@ -17,8 +17,6 @@
 namespace zambrik {
 namespace {
 
-constexpr std::int64_t kNanosecondsPerMillisecond = 1000000;
-
 /// How long a lone ESC waits for the rest of a sequence.
 constexpr int kEscapeSettleMilliseconds = 30;
 
@@ -309,8 +307,8 @@ bool Terminal::WaitForKeyPress(std::int64_t deadline_ns) {
     const std::int64_t left = deadline_ns - MonotonicNanoseconds();
     if (left <= 0) break;
     if (!keyboard) {
-      timespec pause{static_cast<time_t>(left / 1000000000),
-                     static_cast<long>(left % 1000000000)};
+      timespec pause{static_cast<time_t>(left / kNanosecondsPerSecond),
+                     static_cast<long>(left % kNanosecondsPerSecond)};
       ::nanosleep(&pause, nullptr);
       continue;
     }

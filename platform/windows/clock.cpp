@@ -3,11 +3,6 @@
 #include <windows.h>
 
 namespace zambrik {
-namespace {
-
-constexpr MonotonicTime kNanosecondsPerSecond = 1000000000;
-
-}  // namespace
 
 MonotonicTime MonotonicNanoseconds() {
   LARGE_INTEGER frequency{};

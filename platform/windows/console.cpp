@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/clock.h"
+
 namespace zambrik {
 namespace {
 
@@ -50,7 +52,6 @@ static_assert(static_cast<int>(VirtualKey::kOemMinus) == VK_OEM_MINUS);
 
 constexpr DWORD kRecordsAtOnce = 32;
 constexpr wchar_t kBell[] = L"\a";
-constexpr MonotonicTime kNanosecondsPerMillisecond = 1000000;
 
 SMALL_RECT Rect(const CellRect& block) {
   return SMALL_RECT{block.left, block.top, block.right, block.bottom};

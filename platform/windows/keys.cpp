@@ -1,5 +1,6 @@
 #include "platform/windows/keys.h"
 
+#include "platform/control_codes.h"
 #include "platform/cp437.h"
 
 namespace zambrik {
@@ -46,10 +47,10 @@ struct FixedKey {
 };
 
 constexpr FixedKey kFixedKeys[] = {
-    {VirtualKey::kEscape, 0x1B},
-    {VirtualKey::kReturn, u'\r'},
-    {VirtualKey::kBack, u'\b'},
-    {VirtualKey::kTab, u'\t'},
+    {VirtualKey::kEscape, kEscape},
+    {VirtualKey::kReturn, kCarriageReturn},
+    {VirtualKey::kBack, kBackspace},
+    {VirtualKey::kTab, kTab},
 };
 
 constexpr char16_t kFirstHighSurrogate = 0xD800;
