@@ -277,10 +277,9 @@ TEST(ReadInputLineOnScreen, ExtendedKey) {
     EXPECT_EQ(ReadLineOnScreen(
                   machine, {ExtendedKey(ScanCode::kLeft), CharacterKey('\r')}),
               std::string("\0K", 2));
-    const std::string row = machine.ScreenRow(1);
-    ASSERT_EQ(row.size(), 12U);
-    EXPECT_TRUE(row[10] == ' ' || row[10] == '\0');
-    EXPECT_EQ(row.substr(0, 10) + row.substr(11), kPromptRow + "K");
+    // The zero character is printed like any other byte: its cell holds
+    // the character 0, whose glyph is empty, not a blank.
+    EXPECT_EQ(machine.ScreenRow(1), kPromptRow + std::string("\0K", 2));
   }
   SimulatedMachine machine;
   EXPECT_EQ(ReadLineOnScreen(machine, {ExtendedKey(ScanCode::kLeft),

@@ -22,12 +22,6 @@ using namespace std::string_literals;
 /// Standard output redirected: the console counts columns but has no screen.
 class RedirectedConsoleTest : public testing::Test {
  protected:
-  /// Fills the line up to column `column` with 'x'.
-  void MoveToColumn(int column) {
-    console_.PrintText(std::string(static_cast<std::size_t>(column - 1), 'x'));
-    machine_.output.clear();
-  }
-
   std::int16_t Column() const { return console_.CursorColumn(); }
 
   SimulatedMachine machine_;
@@ -125,54 +119,54 @@ TEST_F(RedirectedConsoleTest, CursorColumnWithAPendingWrap) {
   EXPECT_EQ(Column(), 1);
 }
 
-TEST(RedirectedConsoleCasesTest, PrintIntegerZonedFromColumnOne) {
+TEST(RedirectedConsoleCasesTest, PrintIntegerZoned) {
+  const std::string zone = " 7 " + std::string(11, ' ');
   const struct {
+    int column;  // where the cursor stands before
     std::int16_t n;
     std::string output;
+    int column_after;
   } cases[] = {
-      {7, " 7 " + std::string(11, ' ')},
-      {20, " 20 " + std::string(10, ' ')},
-      {0, " 0 " + std::string(11, ' ')},
-      {-3, "-3 " + std::string(11, ' ')},
-      {32767, " 32767 " + std::string(7, ' ')},
-      {-32768, "-32768 " + std::string(7, ' ')},
+      // From column 1: the number, a blank and blanks to the zone at 15.
+      {1, 7, zone, 15},
+      {1, 20, " 20 " + std::string(10, ' '), 15},
+      {1, 0, " 0 " + std::string(11, ' '), 15},
+      {1, -3, "-3 " + std::string(11, ' '), 15},
+      {1, 32767, " 32767 " + std::string(7, ' '), 15},
+      {1, -32768, "-32768 " + std::string(7, ' '), 15},
+      // From zone to zone, fourteen columns each.
+      {15, 7, zone, 29},
+      {29, 7, zone, 43},
+      {43, 7, zone, 57},
+      // From column 60 the next zone and the one after it need 25 cells, and
+      // only 21 are left: a new line instead, so the zone at 71 is never
+      // used.
+      {57, 7, " 7 \r\n", 1},
+      // From inside a zone: ' 7 ' ends in column 47, ten blanks from the
+      // zone at 57.
+      {44, 7, " 7 " + std::string(10, ' '), 57},
+      // A text that does not fit starts a new line first.
+      {79, 7, "\r\n" + zone, 15},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.n);
+    SCOPED_TRACE(testing::Message() << "column " << c.column << ", " << c.n);
     SimulatedMachine machine;
     Console console(machine);
+    console.PrintText(std::string(static_cast<std::size_t>(c.column - 1), 'x'));
+    machine.output.clear();
     console.PrintIntegerZoned(c.n);
     EXPECT_EQ(machine.output, c.output);
-    EXPECT_EQ(console.CursorColumn(), 15);
+    EXPECT_EQ(console.CursorColumn(), c.column_after);
   }
 }
 
+// One print after another moves on from zone to zone on the console's own
+// count, as the table's cases each start from a column of their own.
 TEST_F(RedirectedConsoleTest, PrintIntegerZonedMovesFromZoneToZone) {
   const std::string zone = " 7 " + std::string(11, ' ');
-  for (int column : {15, 29, 43, 57}) {
-    console_.PrintIntegerZoned(7);
-    EXPECT_EQ(Column(), column);
-  }
-  // From column 60 the next zone and the one after it need 25 cells, and
-  // only 21 are left: a new line instead, so the zone at 71 is never used.
-  console_.PrintIntegerZoned(7);
+  for (int i = 0; i < 5; ++i) console_.PrintIntegerZoned(7);
   EXPECT_EQ(machine_.output, zone + zone + zone + zone + " 7 \r\n");
   EXPECT_EQ(Column(), 1);
-}
-
-TEST_F(RedirectedConsoleTest, PrintIntegerZonedFromInsideAZone) {
-  MoveToColumn(44);
-  console_.PrintIntegerZoned(7);
-  // ' 7 ' ends in column 47, ten blanks from the zone at 57.
-  EXPECT_EQ(machine_.output, " 7 " + std::string(10, ' '));
-  EXPECT_EQ(Column(), 57);
-}
-
-TEST_F(RedirectedConsoleTest, PrintIntegerZonedTextThatDoesNotFit) {
-  MoveToColumn(79);
-  console_.PrintIntegerZoned(7);
-  EXPECT_EQ(machine_.output, "\r\n 7 " + std::string(11, ' '));
-  EXPECT_EQ(Column(), 15);
 }
 
 TEST_F(RedirectedConsoleTest, SetCursorWithinTheScreen) {

@@ -480,54 +480,65 @@ TEST(Terminal, OutputToAFileKeyboardOnTheTerminal) {
                                       {"zambrik.txt", "3 + 4 = 7\r\n"}}));
 }
 
-TEST(Terminal, KeyThatEndsTheWaitReachesTheNextReader) {
-  ScratchDirectory directory;
-  TerminalRun run;
-  run.PlaceCursor({10, 1});
-  ASSERT_TRUE(
-      run.Start({"/bin/sh", "-c",
-                 "\"$0\" 3+4; echo \"status:$?\"; read -r x; echo \"got:$x\"",
-                 ZAMBRIK_BINARY},
-                Environment("zambrik 3+4"), directory.path()));
-  ASSERT_TRUE(run.WaitForText("3 + 4 = 7"));
-  // One press only: a second one would reach the shell too. Should the key
-  // come just before the wait begins, the wait runs out instead and the key
-  // is still unread.
-  run.Type("y");
-  ASSERT_TRUE(run.WaitForText("status:0"));
-  run.Type(kEnter);
-  ASSERT_TRUE(run.WaitForText("got:"));
+// Keys that the program does not take stay in the terminal for the shell's
+// next read: the program reads no further than the key it takes. A run from
+// its arguments and one from a typed line, each in a shell that reads a line
+// after it; 'y' ends the wait.
+struct KeysForTheShellCase {
+  const char* name;
+  const char* shell;         // the shell's command, the binary as $0
+  const char* command_line;  // CMDLINE
+  // Typed at the prompt in one write, with its Enter and a key typed ahead;
+  // nullptr for a run from its arguments.
+  const char* typed_line;
+  Rows screen;
+};
 
-  const std::optional<int> status = run.WaitForEnd(Clock::now() + kDeadline);
-  ASSERT_TRUE(status);
-  EXPECT_EQ(ExitCode(*status), 0);
-  ExpectScreen(run,
-               {{10, std::string(kBanner)},
-                {11, "Cmdline=zambrik 3+4"},
-                {12, "3 + 4 = 7"},
-                {13, "status:0"},
-                {15, "got:y"}},
-               {16, 1});
+const KeysForTheShellCase kKeysForTheShellCases[] = {
+    // One press only: a second one would reach the shell too.
+    {"KeyThatEndsTheWaitReachesTheNextReader",
+     "\"$0\" 3+4; echo \"status:$?\"; read -r x; echo \"got:$x\"",
+     "zambrik 3+4",
+     nullptr,
+     {{10, std::string(kBanner)},
+      {11, "Cmdline=zambrik 3+4"},
+      {12, "3 + 4 = 7"},
+      {13, "status:0"},
+      {15, "got:y"}}},
+    // 'z' comes in one write with the line and its Enter and is already
+    // waiting when the wait begins, so it does not end it; 'y' does. Both
+    // reach the shell.
+    {"KeysTypedAheadReachTheShell",
+     "\"$0\"; echo \"status:$?\"; read -r x; echo \"got:$x\"",
+     "zambrik",
+     "3+4\rz",
+     {{10, "Type calc>3+4"},
+      {11, std::string(kBanner)},
+      {12, "3 + 4 = 7"},
+      {13, "status:0"},
+      {15, "got:zy"}}},
+};
+
+void PrintTo(const KeysForTheShellCase& c, std::ostream* out) {
+  *out << c.name;
 }
 
-// Keys typed ahead stay in the terminal: the program reads no further than
-// the key it takes. 'z' comes in one write with the line and its Enter, 'y'
-// during the wait, which it ends; both reach the shell's next read.
-TEST(Terminal, KeysTypedAheadReachTheShell) {
+class KeysForTheShell : public ::testing::TestWithParam<KeysForTheShellCase> {};
+
+TEST_P(KeysForTheShell, StayInTheTerminal) {
+  const KeysForTheShellCase& c = GetParam();
   ScratchDirectory directory;
   TerminalRun run;
   run.PlaceCursor({10, 1});
-  ASSERT_TRUE(
-      run.Start({"/bin/sh", "-c",
-                 "\"$0\"; echo \"status:$?\"; read -r x; echo \"got:$x\"",
-                 ZAMBRIK_BINARY},
-                Environment("zambrik"), directory.path()));
-  ASSERT_TRUE(run.WaitForText("Type calc>"));
-  run.Type("3+4\rz");
+  ASSERT_TRUE(run.Start({"/bin/sh", "-c", c.shell, ZAMBRIK_BINARY},
+                        Environment(c.command_line), directory.path()));
+  if (c.typed_line != nullptr) {
+    ASSERT_TRUE(run.WaitForText("Type calc>"));
+    run.Type(c.typed_line);
+  }
   ASSERT_TRUE(run.WaitForText("3 + 4 = 7"));
-  // 'z' is already waiting when the wait begins, so it does not end it; 'y'
-  // does. Should 'y' come just before the wait begins, the wait runs out
-  // instead, and 'y' is still unread.
+  // Should 'y' come just before the wait begins, the wait runs out instead,
+  // and 'y' is still unread.
   run.Type("y");
   ASSERT_TRUE(run.WaitForText("status:0"));
   run.Type(kEnter);
@@ -536,17 +547,17 @@ TEST(Terminal, KeysTypedAheadReachTheShell) {
   const std::optional<int> status = run.WaitForEnd(Clock::now() + kDeadline);
   ASSERT_TRUE(status);
   EXPECT_EQ(ExitCode(*status), 0);
-  ExpectScreen(run,
-               {{10, "Type calc>3+4"},
-                {11, std::string(kBanner)},
-                {12, "3 + 4 = 7"},
-                {13, "status:0"},
-                {15, "got:zy"}},
-               {16, 1});
+  ExpectScreen(run, c.screen, {16, 1});
   EXPECT_EQ(
       directory.Contents(),
       (std::map<std::string, std::string>{{"zambrik.txt", "3 + 4 = 7\r\n"}}));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminal, KeysForTheShell, ::testing::ValuesIn(kKeysForTheShellCases),
+    [](const ::testing::TestParamInfo<KeysForTheShellCase>& info) {
+      return std::string(info.param.name);
+    });
 
 // The wait sleeps until a key comes beyond the one typed ahead. A stop and
 // continue takes raw mode again, readable from the first waiting byte on:
