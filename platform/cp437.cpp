@@ -34,7 +34,6 @@ constexpr char32_t kLowGlyphs[32] = {
 };
 
 constexpr char32_t kHouseGlyph = 0x2302;  // byte 0x7F
-constexpr char kMissing = '?';
 
 struct Reverse {
   char32_t character;
@@ -65,7 +64,7 @@ char ByteOfCharacter(char32_t character) {
       kByCharacter.begin(), kByCharacter.end(), character,
       [](const Reverse& entry, char32_t c) { return entry.character < c; });
   if (found == kByCharacter.end() || found->character != character) {
-    return kMissing;
+    return kNoCp437Byte;
   }
   return static_cast<char>(found->byte);
 }

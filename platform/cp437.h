@@ -17,6 +17,10 @@ char32_t Cp437Character(unsigned char byte);
 /// 127, a blank for 0, the character itself otherwise.
 char32_t Cp437Glyph(unsigned char byte);
 
+/// What stands for a character that code page 437 lacks, wherever a host
+/// takes a text in: "?".
+constexpr char kNoCp437Byte = '?';
+
 /// The code page 437 byte of `character`: 'ä' -> 0x84, 'A' -> 'A'; "?" for a
 /// character the code page lacks. The pictures of 1 to 31 and 127 are screen
 /// glyphs, not characters, and are lacking too.

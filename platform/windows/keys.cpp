@@ -2,6 +2,7 @@
 
 #include "platform/control_codes.h"
 #include "platform/cp437.h"
+#include "platform/windows/text.h"
 
 namespace zambrik {
 namespace {
@@ -53,12 +54,8 @@ constexpr FixedKey kFixedKeys[] = {
     {VirtualKey::kTab, kTab},
 };
 
-constexpr char16_t kFirstHighSurrogate = 0xD800;
-constexpr char16_t kFirstLowSurrogate = 0xDC00;
-constexpr char16_t kLastLowSurrogate = 0xDFFF;
 constexpr char16_t kSpace = 0x20;
 constexpr char16_t kDel = 0x7F;
-constexpr unsigned char kMissing = '?';
 
 bool Has(const ConsoleKeyRecord& record, std::uint32_t bits) {
   return (record.control_state & bits) != 0;
@@ -69,9 +66,9 @@ bool Has(const ConsoleKeyRecord& record, std::uint32_t bits) {
 std::optional<PcKey> TypedKey(const ConsoleKeyRecord& record) {
   const char16_t c = record.character;
   const auto scan = static_cast<unsigned char>(record.scan_code);
-  if (c >= kFirstHighSurrogate && c < kFirstLowSurrogate) return std::nullopt;
-  if (c >= kFirstLowSurrogate && c <= kLastLowSurrogate) {
-    return PcKey{kMissing, scan};
+  if (IsHighSurrogate(c)) return std::nullopt;
+  if (IsLowSurrogate(c)) {
+    return PcKey{static_cast<unsigned char>(kNoCp437Byte), scan};
   }
   return PcKey{static_cast<unsigned char>(Cp437Byte(c)), scan};
 }

@@ -5,20 +5,8 @@
 namespace zambrik {
 namespace {
 
-constexpr char16_t kFirstHighSurrogate = 0xD800;
-constexpr char16_t kFirstLowSurrogate = 0xDC00;
-constexpr char16_t kLastLowSurrogate = 0xDFFF;
-constexpr char kMissing = '?';
 constexpr std::string_view kCmdline = "CMDLINE";
 constexpr std::string_view kCmdlineEntry = "CMDLINE=";
-
-bool IsHighSurrogate(char16_t c) {
-  return c >= kFirstHighSurrogate && c < kFirstLowSurrogate;
-}
-
-bool IsLowSurrogate(char16_t c) {
-  return c >= kFirstLowSurrogate && c <= kLastLowSurrogate;
-}
 
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 
@@ -35,7 +23,7 @@ std::string Cp437FromUtf16(std::u16string_view text) {
           IsLowSurrogate(text[i + 1])) {
         ++i;
       }
-      out += kMissing;
+      out += kNoCp437Byte;
       continue;
     }
     out += Cp437Byte(c);

@@ -13,6 +13,10 @@
 
 namespace zambrik {
 
+/// Whether `c` is the first or the second half of a UTF-16 surrogate pair.
+constexpr bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
+constexpr bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
 /// UTF-16 to code page 437: u"3+4" -> "3+4", u"ä" -> 0x84; a character the
 /// code page lacks is "?", one for a pair of surrogates, and one for a
 /// surrogate without its other half. Control characters pass unchanged.
