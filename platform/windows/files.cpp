@@ -9,40 +9,14 @@ namespace zambrik {
 namespace {
 
 // The error table writes the Win32 values out; they must be these.
-static_assert(kErrorFileNotFound == ERROR_FILE_NOT_FOUND);
-static_assert(kErrorPathNotFound == ERROR_PATH_NOT_FOUND);
-static_assert(kErrorTooManyOpenFiles == ERROR_TOO_MANY_OPEN_FILES);
-static_assert(kErrorAccessDenied == ERROR_ACCESS_DENIED);
-static_assert(kErrorNotEnoughMemory == ERROR_NOT_ENOUGH_MEMORY);
-static_assert(kErrorInvalidDrive == ERROR_INVALID_DRIVE);
-static_assert(kErrorWriteProtect == ERROR_WRITE_PROTECT);
-static_assert(kErrorNotReady == ERROR_NOT_READY);
-static_assert(kErrorCrc == ERROR_CRC);
-static_assert(kErrorSeek == ERROR_SEEK);
-static_assert(kErrorSectorNotFound == ERROR_SECTOR_NOT_FOUND);
-static_assert(kErrorWriteFault == ERROR_WRITE_FAULT);
-static_assert(kErrorReadFault == ERROR_READ_FAULT);
-static_assert(kErrorGenFailure == ERROR_GEN_FAILURE);
-static_assert(kErrorSharingViolation == ERROR_SHARING_VIOLATION);
-static_assert(kErrorLockViolation == ERROR_LOCK_VIOLATION);
-static_assert(kErrorHandleDiskFull == ERROR_HANDLE_DISK_FULL);
-static_assert(kErrorBadNetpath == ERROR_BAD_NETPATH);
-static_assert(kErrorNetworkAccessDenied == ERROR_NETWORK_ACCESS_DENIED);
-static_assert(kErrorBadNetName == ERROR_BAD_NET_NAME);
-static_assert(kErrorFileExists == ERROR_FILE_EXISTS);
-static_assert(kErrorBufferOverflow == ERROR_BUFFER_OVERFLOW);
-static_assert(kErrorDiskFull == ERROR_DISK_FULL);
-static_assert(kErrorInvalidName == ERROR_INVALID_NAME);
-static_assert(kErrorBadPathname == ERROR_BAD_PATHNAME);
-static_assert(kErrorAlreadyExists == ERROR_ALREADY_EXISTS);
-static_assert(kErrorFilenameExcedRange == ERROR_FILENAME_EXCED_RANGE);
-static_assert(kErrorDirectory == ERROR_DIRECTORY);
-static_assert(kErrorIoDevice == ERROR_IO_DEVICE);
-static_assert(kErrorUnableToMoveReplacement ==
-              ERROR_UNABLE_TO_MOVE_REPLACEMENT);
-static_assert(kErrorUserMappedFile == ERROR_USER_MAPPED_FILE);
-// ERROR_DISK_QUOTA_EXCEEDED (1295) is missing from mingw-w64's winerror.h.
-static_assert(kErrorCantAccessFile == ERROR_CANT_ACCESS_FILE);
+// ERROR_DISK_QUOTA_EXCEEDED (1295) is missing from mingw-w64's winerror.h,
+// so its value stands unchecked.
+#ifndef ERROR_DISK_QUOTA_EXCEEDED
+#define ERROR_DISK_QUOTA_EXCEEDED kErrorDiskQuotaExceeded
+#endif
+#define ZAMBRIK_WINDOWS_ERROR(name, windows_name, value) \
+  static_assert(name == windows_name, #windows_name);
+#include "platform/windows/error_codes.def"
 
 /// The program's error number for the thread's last error.
 FileError Failure(WindowsFileStep step, DWORD error = ::GetLastError()) {
