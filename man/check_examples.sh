@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Runs every example of the manual page against a zambrik binary and fails
-# when one of them does not show what the page says.
+# Runs every example of the manual page, or of a Markdown document such as
+# the README, against a zambrik binary and fails when one of them does not
+# show what the page says.
 #
 #   man/check_examples.sh BINARY [PAGE]      PAGE defaults to man/zambrik.1
 #
-# The examples are the page's literal displays (.Bd -literal ... .Ed) of two
-# kinds:
+# The examples are the page's literal displays (.Bd -literal ... .Ed; in a
+# PAGE whose name ends in .md, the fenced blocks between ``` lines, taken as
+# they are, without escapes) of two kinds:
 #   - a transcript: its first line starts with "$ ". Its "$ " lines are
 #     commands, run one after another by sh in one fresh directory; all the
 #     other lines are what they print, in order.
@@ -29,7 +31,9 @@ ln -s "$binary" "$work/bin/zambrik"
 # Split the page into example files: tN.page (a transcript's lines) and
 # aN.command / aN.line (a command and its line), with the page's escapes
 # turned into the characters they stand for.
-awk -v dir="$work" '
+markdown=0
+case "$page" in *.md) markdown=1 ;; esac
+awk -v dir="$work" -v markdown="$markdown" '
   function fail(message) {
     printf "%s:%d: %s\n", FILENAME, FNR, message > "/dev/stderr"
     failed = 1
@@ -57,15 +61,21 @@ awk -v dir="$work" '
     sub(/ +$/, "", text)
     return text
   }
-  /^\.Bd -literal/ { in_display = 1; first = 1; transcript = 0; next }
-  /^\.Ed/ {
+  function begin_display() { in_display = 1; first = 1; transcript = 0 }
+  function end_display() {
     if (transcript) close(file)
     in_display = 0
+  }
+  markdown && /^```/ {
+    if (in_display) end_display()
+    else begin_display()
     next
   }
+  !markdown && /^\.Bd -literal/ { begin_display(); next }
+  !markdown && /^\.Ed/ { end_display(); next }
   !in_display { next }
   {
-    line = unescape($0)
+    line = markdown ? $0 : unescape($0)
     if (first && substr(line, 1, 2) == "$ ") {
       transcript = 1
       file = dir "/t" ++transcripts ".page"
@@ -150,4 +160,4 @@ if [ "$failures" -ne 0 ]; then
   echo "check_examples.sh: $failures of $((transcripts + arrows)) examples failed" >&2
   exit 1
 fi
-echo "$((transcripts + arrows)) examples of the manual page: as the page says"
+echo "$((transcripts + arrows)) examples of $page: as the page says"
