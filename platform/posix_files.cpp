@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/posix_dos_path.h"
 #include "platform/posix_write.h"
 
 namespace zambrik {
@@ -134,8 +135,8 @@ PosixFiles::PosixFiles(std::string root) : root_(std::move(root)) {
 }
 
 std::string PosixFiles::Resolve(const std::string& path) const {
-  if (root_.empty() || (!path.empty() && path[0] == '/')) return path;
-  return root_ + "/" + path;
+  // Each part as DOS would find it, whatever its case on the disk.
+  return FindDosPath(root_, path);
 }
 
 PosixFiles::Slot* PosixFiles::Find(OutputFileId id) {
