@@ -296,6 +296,18 @@ TEST(BinaryTest, RunsThatShowTheResultWaitThenWriteTheLogFile) {
            " an Adresse XXXX:XXXX\r\n",
        64,
        {{kLodz + "/", ""}}},
+      // A quote of the name's own: quotes around it would end it there and
+      // send the log elsewhere, so the name goes as typed, and the quote
+      // that no DOS name may hold stops the open with 64.
+      {"CMDLINE from a path with a blank and a double quote",
+       {{"3+4"}, {"PATH=/usr/bin"}, "", Output::kFile, "{dir}/a\"b c/zambrik"},
+       {{"a\"b c/", ""}},
+       "ZAMBRIK  Output also in {dir}/a\"b.txt\r\n"
+       "Cmdline={dir}/a\"b c/zambrik 3+4\r\n3 + 4 = 7\r\n"
+       "\r\nUnzul\xC3\xA4ssiger Dateiname in Zeile 450 von Modul ZAMBRIK  an "
+       "Adresse XXXX:XXXX\r\n",
+       64,
+       {{"a\"b c/", ""}}},
       {"a CMDLINE the user sets wins",
        {{"3+4"}, {"CMDLINE=calc 1+1"}},
        {},

@@ -24,8 +24,12 @@ std::optional<std::string> CmdlineEntryToAdd(int argc, const char* const* argv,
   std::string added = kEntryStart;
   if (argc > 0 && argv[0] != nullptr) {
     // Quoted as a Windows command line holds such a name, so that the
-    // program takes it whole and logs beside it.
-    const bool quoted = std::strpbrk(argv[0], kNameEnds) != nullptr;
+    // program takes it whole and logs beside it. A name with a double quote
+    // of its own cannot be quoted, since its quote would end it early and
+    // the log would go elsewhere: it goes as typed, and the program finds
+    // the quote in the log's name, which no DOS name may hold.
+    const bool quoted = std::strpbrk(argv[0], kNameEnds) != nullptr &&
+                        std::strchr(argv[0], kQuote) == nullptr;
     if (quoted) added += kQuote;
     added += argv[0];
     if (quoted) added += kQuote;

@@ -16,8 +16,8 @@ namespace zambrik {
 
 /// The entry the host adds at the end of the environment: "CMDLINE=", the
 /// program's name as typed (argv[0], empty when there is none; in double
-/// quotes when it holds a blank or a tab), then a blank and the argument for
-/// each argument. Nothing when an entry of `envp` (ended
+/// quotes when it holds a blank or a tab and no double quote), then a blank
+/// and the argument for each argument. Nothing when an entry of `envp` (ended
 /// by a null pointer; none when `envp` is null) contains "CMDLINE", in upper
 /// case, anywhere.
 std::optional<std::string> CmdlineEntryToAdd(int argc, const char* const* argv,

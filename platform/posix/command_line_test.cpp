@@ -55,6 +55,11 @@ TEST(CommandLineTest, HostAddsTheEntryOnlyWhenNoneHoldsCmdline) {
        {"zambrik "},
        {},
        "CMDLINE=\"zambrik \""},
+      // Quotes around this name would end it at its own quote.
+      {"a name with a blank and a quote of its own",
+       {"/tmp/a\"b c/zambrik", "3+4"},
+       {},
+       "CMDLINE=/tmp/a\"b c/zambrik 3+4"},
       {"other white space is no blank",
        {"my\ntools/zambrik", "1"},
        {},
