@@ -12,7 +12,8 @@ struct Message {
 };
 
 // The texts of the error codes (errors/error_codes.def), whose order is that
-// of their keys, then the base layer's. Sorted by key.
+// of their keys, then the base layer's, in code page 437 as well. Sorted by
+// key.
 constexpr Message kMessages[] = {
 #define ZAMBRIK_ERROR_CODE(name, code, text) {MessageKey(code), text},
 #include "errors/error_codes.def"
