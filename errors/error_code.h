@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 namespace zambrik {
@@ -19,10 +18,6 @@ constexpr ErrorCode kErrorCodes[] = {
 #define ZAMBRIK_ERROR_CODE(name, code, text) ErrorCode::name,
 #include "errors/error_codes.def"
 };
-
-/// How many codes a failure can carry.
-constexpr std::size_t kErrorCodeCount =
-    sizeof kErrorCodes / sizeof *kErrorCodes;
 
 /// The code's number as an integer (the low byte for numbered errors).
 constexpr std::uint16_t CodeValue(ErrorCode code) {
