@@ -65,6 +65,7 @@ enum class FileError : std::uint8_t {
   kBadFileName = 64,          // a name the system cannot take
   kTooManyFiles = 67,         // no handle or directory entry free; any other
                               // failure to open or create
+  kDeviceUnavailable = 68,    // the name leads to a device that is not there
   kPermissionDenied = 70,     // a sharing or lock violation
   kDiskNotReady = 71,         // the drive holds no disk (Windows)
   kPathFileAccessError = 75,  // access denied: a read-only file, a directory

@@ -148,31 +148,30 @@ TEST_F(PosixFilesTest, ExistingFileIsReplacedWholeAndKeepsItsPermissions) {
   EXPECT_EQ(Names(), std::vector<std::string>{"log.txt"});
 }
 
+// A link is followed and stays a link; the fresh file goes beside the
+// target, and nothing is left over. A dangling link gets its target made,
+// as opening it for writing would: it must not be replaced by a plain file.
 TEST_F(PosixFilesTest, SymbolicLinkIsFollowedAndStaysALink) {
-  ASSERT_EQ(::mkdir(PathOf("real").c_str(), 0755), 0);
-  Write("real/target.txt", "old");
-  ASSERT_EQ(::symlink("real/target.txt", PathOf("link.txt").c_str()), 0);
-  ASSERT_TRUE(Replace("link.txt", "new").ok());
-  struct stat info {};
-  ASSERT_EQ(::lstat(PathOf("link.txt").c_str(), &info), 0);
-  EXPECT_TRUE(S_ISLNK(info.st_mode));
-  EXPECT_EQ(Read("real/target.txt"), "new");
-  // The fresh file went beside the target, and nothing is left over.
-  EXPECT_EQ(Names("real"), std::vector<std::string>{"target.txt"});
-  EXPECT_EQ(Names(), (std::vector<std::string>{"link.txt", "real"}));
-}
-
-TEST_F(PosixFilesTest, DanglingLinkGetsItsTargetMade) {
-  // Opening the link for writing would create the file it points at; the
-  // link must not be replaced by a plain file.
-  ASSERT_EQ(::mkdir(PathOf("real").c_str(), 0755), 0);
-  ASSERT_EQ(::symlink("real/target.txt", PathOf("link.txt").c_str()), 0);
-  ASSERT_TRUE(Replace("link.txt", "new").ok());
-  struct stat info {};
-  ASSERT_EQ(::lstat(PathOf("link.txt").c_str(), &info), 0);
-  EXPECT_TRUE(S_ISLNK(info.st_mode));
-  EXPECT_EQ(Read("real/target.txt"), "new");
-  EXPECT_EQ(Names("real"), std::vector<std::string>{"target.txt"});
+  const struct {
+    const char* name;
+    const char* old_target;  // nullptr: the link dangles
+  } cases[] = {{"to an old file", "old"}, {"dangling", nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(::mkdir(PathOf("real").c_str(), 0755), 0);
+    if (c.old_target != nullptr) Write("real/target.txt", c.old_target);
+    ASSERT_EQ(::symlink("real/target.txt", PathOf("link.txt").c_str()), 0);
+    ASSERT_TRUE(Replace("link.txt", "new").ok());
+    struct stat info {};
+    ASSERT_EQ(::lstat(PathOf("link.txt").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(Read("real/target.txt"), "new");
+    EXPECT_EQ(Names("real"), std::vector<std::string>{"target.txt"});
+    EXPECT_EQ(Names(), (std::vector<std::string>{"link.txt", "real"}));
+    ::unlink(PathOf("link.txt").c_str());
+    ::unlink(PathOf("real/target.txt").c_str());
+    ::rmdir(PathOf("real").c_str());
+  }
 }
 
 TEST_F(PosixFilesTest, AbandonLeavesTheOldContentAndNoStrayFile) {
@@ -381,6 +380,7 @@ TEST(FileErrorOfTest, ErrnoAtEachStep) {
   constexpr FileError k76 = FileError::kPathNotFound;
   constexpr FileError k75 = FileError::kPathFileAccessError;
   constexpr FileError k70 = FileError::kPermissionDenied;
+  constexpr FileError k68 = FileError::kDeviceUnavailable;
   constexpr FileError k67 = FileError::kTooManyFiles;
   constexpr FileError k64 = FileError::kBadFileName;
   constexpr FileError k61 = FileError::kDiskFull;
@@ -411,8 +411,10 @@ TEST(FileErrorOfTest, ErrnoAtEachStep) {
       // Anything else: 67 on opening, 75 on writing out.
       {EINVAL, "EINVAL", k67, k67, k75},
       {EEXIST, "EEXIST", k67, k67, k75},
-      {ELOOP, "ELOOP", k67, k67, k75},
-      {ENXIO, "ENXIO", k67, k67, k75},
+      // Links without end lead nowhere, as a missing directory does; a
+      // device that is not there, or a FIFO no one reads, is unavailable.
+      {ELOOP, "ELOOP", k76, k76, k76},
+      {ENXIO, "ENXIO", k68, k68, k68},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
