@@ -118,10 +118,11 @@ void FillRandomName(char* pattern) {
   static unsigned long long calls = 0;
   timespec now{};
   ::clock_gettime(CLOCK_MONOTONIC, &now);
-  unsigned long long seed = static_cast<unsigned long long>(now.tv_nsec) ^
-                            (static_cast<unsigned long long>(now.tv_sec) << 30) ^
-                            (static_cast<unsigned long long>(::getpid()) << 20) ^
-                            (++calls * 0x9E3779B97F4A7C15ULL);
+  unsigned long long seed =
+      static_cast<unsigned long long>(now.tv_nsec) ^
+      (static_cast<unsigned long long>(now.tv_sec) << 30) ^
+      (static_cast<unsigned long long>(::getpid()) << 20) ^
+      (++calls * 0x9E3779B97F4A7C15ULL);
   std::size_t end = std::strlen(pattern);
   while (end > 0 && pattern[end - 1] == 'X') {
     // One step of a 64-bit mixing function per letter.
@@ -265,10 +266,10 @@ int PosixFiles::NameUnnamed(Slot& slot) {
                 : errno;
     if (error == ENOENT) {
       // No /proc: the descriptor itself, where the process may.
-      error = ::linkat(slot.fd, "", AT_FDCWD, slot.fresh_path, AT_EMPTY_PATH) ==
-                      0
-                  ? 0
-                  : errno;
+      error =
+          ::linkat(slot.fd, "", AT_FDCWD, slot.fresh_path, AT_EMPTY_PATH) == 0
+              ? 0
+              : errno;
     }
   }
   if (error != 0) slot.fresh_path[0] = '\0';
@@ -423,20 +424,26 @@ FileStatus PosixFiles::Commit(OutputFileId id) {
   // handler may run: it would find a name half dealt with.
   const SignalsHeld held;
   if (slot->way == Way::kUnnamed) {
+    // Named, then at once in place: only a SIGKILL within those two calls
+    // leaves the name behind. The descriptor is closed only after them; a
+    // file without a name would go with it, and once the content is synced
+    // a failing close tells nothing about it.
     if (status.ok()) {
       const int error = NameUnnamed(*slot);
       if (error != 0) status = Failure(FileStep::kWrite, error);
     }
-    // Closed only now: without a name, closing drops the content.
+    if (status.ok() && ::rename(slot->fresh_path, slot->target_path) != 0) {
+      status = Failure(FileStep::kWrite);
+    }
+    ::close(slot->fd);
+  } else {
     if (::close(slot->fd) != 0 && status.ok())
       status = Failure(FileStep::kWrite);
-  } else if (::close(slot->fd) != 0 && status.ok()) {
-    status = Failure(FileStep::kWrite);
+    if (status.ok() && ::rename(slot->fresh_path, slot->target_path) != 0) {
+      status = Failure(FileStep::kWrite);
+    }
   }
   slot->fd = -1;
-  if (status.ok() && ::rename(slot->fresh_path, slot->target_path) != 0) {
-    status = Failure(FileStep::kWrite);
-  }
   if (!status.ok() && slot->fresh_path[0] != '\0') ::unlink(slot->fresh_path);
   slot->fresh_path[0] = '\0';
   return status;
