@@ -41,9 +41,12 @@ void RunCalculation(RunServices& services, ProgramState& state) {
 }
 
 void RunProgram(Host& host) {
-  RunServices services(host);
+  // The stop is in place before the screen is had, so that a screen that
+  // cannot be had is reported.
+  RunServices services(host, ScreenStart::kLater);
   ReportingStopHandler stop_handler(services);
   ScopedStopHandler installed(&stop_handler);
+  services.console().StartScreen();
   ProgramState state;
   state.run_mode = RunMode::kCommandTail;
   BuildOperatorTable(state.operator_table);

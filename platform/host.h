@@ -115,6 +115,11 @@ class Host {
 
   // --- The screen (standard output the console) ----------------------------
 
+  /// The console's size as StartScreen will give it, asked without taking
+  /// anything over, so that the screen's memory can be had first. The
+  /// cursor is not asked: it stands in column 1 of the last row here.
+  virtual ScreenGeometry ScreenSize() = 0;
+
   /// Takes over the console for the screen and tells its size and the
   /// cursor's position. Called once, at the start, and only when standard
   /// output is the console.

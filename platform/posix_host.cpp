@@ -168,7 +168,7 @@ std::string PosixHost::EnvironmentAt(std::size_t index) const {
   return DecodeUtf8(*added_cmdline_);
 }
 
-ScreenGeometry PosixHost::StartScreen() {
+ScreenGeometry PosixHost::ScreenSize() {
   ScreenGeometry geometry;
   winsize size{};
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row >= 2 &&
@@ -179,8 +179,13 @@ ScreenGeometry PosixHost::StartScreen() {
     geometry.width = static_cast<std::int16_t>(
         std::min<int>(size.ws_col, kMostScreenColumns));
   }
-  // Without an answer the cursor is taken to be in column 1 of the last row.
   geometry.cursor = ScreenPosition{geometry.rows, 1};
+  return geometry;
+}
+
+ScreenGeometry PosixHost::StartScreen() {
+  // Without an answer the cursor is taken to be in column 1 of the last row.
+  ScreenGeometry geometry = ScreenSize();
   ScreenPosition asked;
   if (terminal_.AskCursor(STDOUT_FILENO, kCursorAnswerMilliseconds, &asked)) {
     if (asked.row > geometry.rows) asked.row = geometry.rows;
