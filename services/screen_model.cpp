@@ -38,7 +38,7 @@ ScreenModel::ScreenModel(std::int16_t rows, std::int16_t width,
                   static_cast<std::size_t>(width_)),
       // Up to a gigabyte at the largest size: a screen that cannot be had
       // is the caller's to report, not a failure inside the model.
-      cells_(new(std::nothrow) unsigned char[cell_count_]) {
+      cells_(new (std::nothrow) unsigned char[cell_count_]) {
   if (cells_ != nullptr) std::fill(cells(), cells_end(), kBlank);
   PlaceStartCursor(row, column);
 }
@@ -119,8 +119,7 @@ unsigned char ScreenModel::Cell(std::int16_t row, std::int16_t column) const {
 
 std::string ScreenModel::RowText(std::int16_t row) const {
   if (row < 1 || row > rows_) return {};
-  const auto begin =
-      cells() + Index(row, 1);
+  const auto begin = cells() + Index(row, 1);
   return std::string(begin, begin + width_);
 }
 

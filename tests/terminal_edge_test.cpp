@@ -53,8 +53,9 @@ TEST(TerminalEdge, ScreenThatCannotBeHadIsErrorSeven) {
   EXPECT_FALSE(ChangesModes(run.Transcript())) << run.Transcript();
   EXPECT_EQ(SettingsText(run.SettingsNow()),
             SettingsText(run.settings_before()));
-  EXPECT_EQ(directory.Contents(),
-            (std::map<std::string, std::string>{{"zambrik.txt", "earlier\r\n"}}));
+  EXPECT_EQ(
+      directory.Contents(),
+      (std::map<std::string, std::string>{{"zambrik.txt", "earlier\r\n"}}));
 }
 
 }  // namespace
