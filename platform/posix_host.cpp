@@ -237,7 +237,12 @@ int PosixHost::ReadInputByte() {
   });
 }
 
-void PosixHost::RestForKey() { terminal_.AwaitInput(kKeyRestMilliseconds); }
+void PosixHost::RestForKey() {
+  // A terminal that went away gives no key, and a session leader that
+  // ignores SIGHUP passes none on: the run ends as that signal would end it.
+  if (terminal_.HungUp()) Exit(128 + SIGHUP);
+  terminal_.AwaitInput(kKeyRestMilliseconds);
+}
 
 void PosixHost::WaitForKeyPress(MonotonicTime deadline) {
   if (deadline == kNoDeadline) {

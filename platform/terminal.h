@@ -59,6 +59,9 @@ class Terminal {
   /// one arrived.
   bool WaitForNewByte(std::int64_t deadline_ns);
 
+  /// Whether the terminal hung up: no key can come any more.
+  bool HungUp() const { return ended_; }
+
   /// Discards the keys typed ahead: the terminal's and those read but not
   /// taken yet.
   void DiscardTypedAhead();

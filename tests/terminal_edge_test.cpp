@@ -58,5 +58,25 @@ TEST(TerminalEdge, ScreenThatCannotBeHadIsErrorSeven) {
       (std::map<std::string, std::string>{{"zambrik.txt", "earlier\r\n"}}));
 }
 
+// A terminal that goes away at the prompt ends the run as SIGHUP would, even
+// when the session leader ignores SIGHUP and passes none on: status 129, the
+// LogFile untouched.
+TEST(TerminalEdge, HangUpAtThePromptEndsTheRun) {
+  ScratchDirectory directory;
+  directory.Create({{"zambrik.txt", "earlier\r\n"}});
+  TerminalRun run;
+  ASSERT_TRUE(
+      run.Start({"/bin/sh", "-c", "trap '' HUP; \"$0\"; echo $? > status.txt",
+                 ZAMBRIK_BINARY},
+                Environment("zambrik"), directory.path()));
+  ASSERT_TRUE(run.WaitForText("Type calc>"));
+  run.HangUp();
+  const std::optional<int> status = run.WaitForEnd(Clock::now() + kDeadline);
+  ASSERT_TRUE(status) << "the run went on after the hang-up";
+  EXPECT_EQ(directory.Contents(),
+            (std::map<std::string, std::string>{
+                {"status.txt", "129\n"}, {"zambrik.txt", "earlier\r\n"}}));
+}
+
 }  // namespace
 }  // namespace zambrik::terminal_harness

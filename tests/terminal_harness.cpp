@@ -223,6 +223,12 @@ void TerminalRun::Type(std::string_view key) {
 
 void TerminalRun::Signal(int signal) { ::kill(child_, signal); }
 
+void TerminalRun::HangUp() {
+  if (master_ >= 0) ::close(master_);
+  master_ = -1;
+  closed_ = true;
+}
+
 void TerminalRun::SignalForeground(int signal) {
   const pid_t group = ::tcgetpgrp(master_);
   if (group > 0) ::kill(-group, signal);

@@ -117,6 +117,10 @@ class TerminalRun {
   /// Sends a signal to the started process.
   void Signal(int signal);
 
+  /// Closes the terminal's other side, as when a terminal window is closed:
+  /// the terminal hangs up. Nothing more is read or typed afterwards.
+  void HangUp();
+
   /// Sends a signal to the terminal's foreground process group, as the
   /// terminal's own signal keys do.
   void SignalForeground(int signal);
