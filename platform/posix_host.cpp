@@ -35,15 +35,29 @@ constexpr int kMostScreenColumns = std::numeric_limits<std::int16_t>::max() - 1;
 PosixFiles* signal_files = nullptr;
 Terminal* signal_terminal = nullptr;
 volatile sig_atomic_t screen_in_use = 0;
+/// Whether the terminal has the run's modes now: no autowrap, the window's
+/// scroll region. Never in the background.
+volatile sig_atomic_t modes_taken = 0;
 volatile sig_atomic_t region_bottom = 1;  // the scroll region's bottom row
 volatile sig_atomic_t cursor_row = 1;
 volatile sig_atomic_t cursor_column = 1;
 
+/// Whether the run is in the foreground of the terminal its screen is on:
+/// its process group is the terminal's foreground group, or the terminal
+/// has no job control for it. Async-signal-safe.
+bool ScreenInForeground() {
+  const pid_t group = ::tcgetpgrp(STDOUT_FILENO);
+  return group < 0 || group == ::getpgrp();
+}
+
 /// Gives the terminal its full scroll region and autowrap back and puts the
-/// cursor where the model has it; or, with `resume`, takes them again.
-/// Async-signal-safe: a fixed buffer, write(2) only.
+/// cursor where the model has it, when the run took them; or, with
+/// `resume`, takes them again, in the foreground only: a run in the
+/// background leaves the terminal's state to its owner. Async-signal-safe:
+/// a fixed buffer, write(2) only.
 void WriteScreenState(bool resume) {
   if (screen_in_use == 0) return;
+  if (resume ? !ScreenInForeground() : modes_taken == 0) return;
   FixedSequence out =
       resume ? TakeTerminal(static_cast<std::int16_t>(region_bottom))
              : GiveBackTerminal();
@@ -51,6 +65,7 @@ void WriteScreenState(bool resume) {
                                     static_cast<std::int16_t>(cursor_column)});
   ssize_t ignored = ::write(STDOUT_FILENO, out.data(), out.size());
   (void)ignored;
+  modes_taken = resume ? 1 : 0;
 }
 
 /// The signals the host takes over. None of their handlers is interrupted by
@@ -97,6 +112,12 @@ void OnEndSignal(int signal) {
 void OnContinue(int) {
   const ErrnoKept kept;
   if (signal_terminal != nullptr) signal_terminal->Reacquire();
+  // Continued in the background after a stop the run could not see
+  // (SIGSTOP), it still has its modes: the terminal's owner gets them back.
+  if (!ScreenInForeground()) {
+    WriteScreenState(false);
+    return;
+  }
   WriteScreenState(true);
 }
 
@@ -197,12 +218,17 @@ ScreenGeometry PosixHost::StartScreen() {
   cursor_column = geometry.cursor.column;
   region_bottom = renderer_.region_bottom();
   screen_in_use = 1;
-  WriteStandardOutput(renderer_.Begin());
+  // In the background the terminal keeps its own modes.
+  if (ScreenInForeground()) {
+    modes_taken = 1;
+    WriteStandardOutput(renderer_.Begin());
+  }
   return geometry;
 }
 
 void PosixHost::DrawScreen(const std::vector<ScreenChange>& changes,
                            ScreenPosition cursor) {
+  renderer_.UseModes(modes_taken != 0);
   const std::string out = renderer_.Render(changes, cursor);
   cursor_row = cursor.row;
   cursor_column = cursor.column;

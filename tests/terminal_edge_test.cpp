@@ -78,5 +78,64 @@ TEST(TerminalEdge, HangUpAtThePromptEndsTheRun) {
                 {"status.txt", "129\n"}, {"zambrik.txt", "earlier\r\n"}}));
 }
 
+// A run in the background (a job of a shell with job control, not the
+// terminal's foreground group) sends nothing that changes the terminal's
+// modes: neither at its start nor when it is continued there after a stop.
+// Its output still shows, and a signal still ends it.
+struct BackgroundCase {
+  const char* name;
+  const char* script;  // run by 'sh -m -c', $0 the binary
+  bool stop_first;     // stopped from the foreground, then continued behind
+};
+
+const BackgroundCase kBackgroundCases[] = {
+    {"StartedBehind",
+     "\"$0\" 3+4 & sleep 0.3; kill -TERM $!; wait $!; echo \"status:$?\"",
+     false},
+    {"StoppedThenContinuedBehind",
+     "\"$0\" 3+4; bg; sleep 0.3; kill -TERM %1; wait; echo \"status:143\"",
+     true},
+};
+
+void PrintTo(const BackgroundCase& c, std::ostream* out) { *out << c.name; }
+
+class Background : public ::testing::TestWithParam<BackgroundCase> {};
+
+TEST_P(Background, LeavesTheTerminalsModesAlone) {
+  const BackgroundCase& c = GetParam();
+  ScratchDirectory directory;
+  directory.Create({{"zambrik.txt", "earlier\r\n"}});
+  TerminalRun run;
+  ASSERT_TRUE(run.Start({"/bin/sh", "-m", "-c", c.script, ZAMBRIK_BINARY},
+                        Environment("zambrik 3+4"), directory.path()));
+  ASSERT_TRUE(run.WaitForText("3 + 4 = 7")) << run.Screen();
+  std::string before_stop;
+  if (c.stop_first) {
+    // In the foreground it took the modes; the stop gives them back.
+    ASSERT_TRUE(run.WaitForOutput("\x1b[?7l"));
+    run.SignalForeground(SIGTSTP);
+    ASSERT_TRUE(run.WaitForOutput("\x1b[?7h"));
+    before_stop = run.Transcript();
+  }
+  ASSERT_TRUE(run.WaitForText("status:143")) << run.Screen();
+  const std::optional<int> status = run.WaitForEnd(Clock::now() + kDeadline);
+  ASSERT_TRUE(status);
+  const std::string after = run.Transcript().substr(before_stop.size());
+  EXPECT_FALSE(ChangesModes(after)) << after;
+  EXPECT_EQ(after.find("\\e[6n"), std::string::npos) << "a cursor report";
+  EXPECT_EQ(SettingsText(run.SettingsNow()),
+            SettingsText(run.settings_before()));
+  ExpectTerminalGivenBack(run);
+  EXPECT_EQ(
+      directory.Contents(),
+      (std::map<std::string, std::string>{{"zambrik.txt", "earlier\r\n"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TerminalEdge, Background, ::testing::ValuesIn(kBackgroundCases),
+    [](const ::testing::TestParamInfo<BackgroundCase>& info) {
+      return std::string(info.param.name);
+    });
+
 }  // namespace
 }  // namespace zambrik::terminal_harness
