@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <termios.h>
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
@@ -136,6 +137,74 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BackgroundCase>& info) {
       return std::string(info.param.name);
     });
+
+// An answer to the cursor request that comes late (after the program gave
+// up waiting for it, as over a slow link) or names no cell is taken in as
+// the answer: it neither ends the five-second wait as a key would nor
+// reaches the shell's input afterwards. The key that ends the wait does.
+struct AnswerCase {
+  const char* name;
+  const char* answer;
+  int delay_milliseconds;  // after the request went out
+};
+
+const AnswerCase kAnswerCases[] = {
+    {"Late", "\x1b[25;1R", 400},
+    {"LateAndMalformed", "\x1b[0;0R", 400},
+    {"MalformedInTime", "\x1b[;R", 0},
+    {"OutOfRangeInTime", "\x1b[99999;1R", 0},
+};
+
+void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.name; }
+
+class CursorAnswer : public ::testing::TestWithParam<AnswerCase> {};
+
+TEST_P(CursorAnswer, IsNeitherAKeyNorTheShells) {
+  const AnswerCase& c = GetParam();
+  ScratchDirectory directory;
+  TerminalRun run;
+  run.DropAnswers(true);
+  ASSERT_TRUE(run.Start({"/bin/sh", "-c",
+                         "\"$0\" 3+4; echo \"status:$?\"; read -r x; "
+                         "printf %s \"$x\" > got.txt; echo got",
+                         ZAMBRIK_BINARY},
+                        Environment("zambrik 3+4"), directory.path()));
+  ASSERT_TRUE(run.WaitForOutput("\x1b[6n"));
+  run.Watch(std::chrono::milliseconds(c.delay_milliseconds));
+  run.Type(c.answer);
+  ASSERT_TRUE(run.WaitForText("3 + 4 = 7")) << run.Screen();
+  // Still waiting: the answer ended nothing.
+  run.Watch(std::chrono::milliseconds(300));
+  EXPECT_EQ(run.Screen().find("status:"), std::string::npos) << run.Screen();
+  run.Type("y");
+  ASSERT_TRUE(run.WaitForText("status:0")) << run.Screen();
+  run.Type("\r");
+  ASSERT_TRUE(run.WaitForEnd(Clock::now() + kDeadline));
+  EXPECT_EQ(directory.Contents(),
+            (std::map<std::string, std::string>{
+                {"got.txt", "y"}, {"zambrik.txt", "3 + 4 = 7\r\n"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(TerminalEdge, CursorAnswer,
+                         ::testing::ValuesIn(kAnswerCases),
+                         [](const ::testing::TestParamInfo<AnswerCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// With the answer in, a key of the answer's form is a key: Shift+F3
+// (xterm's ESC [ 1 ; 2 R) at the prompt joins the line as the character 0
+// and its scan code, shown as an empty cell and 'V'.
+TEST(TerminalEdge, KeyOfTheAnswersFormIsAKeyOnceAnswered) {
+  ScratchDirectory directory;
+  TerminalRun run;
+  ASSERT_TRUE(StartZambrik(run, directory, {}, "zambrik", {10, 1}));
+  ASSERT_TRUE(run.WaitForText("Type calc>"));
+  run.Type("\x1b[1;2R");
+  ASSERT_TRUE(run.WaitForText("Type calc> V")) << run.Screen();
+  const std::optional<int> status = run.EndWaitWithKey("\x1b");
+  ASSERT_TRUE(status);
+  EXPECT_EQ(ExitCode(*status), 0);
+}
 
 }  // namespace
 }  // namespace zambrik::terminal_harness
