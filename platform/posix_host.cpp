@@ -68,22 +68,50 @@ void WriteScreenState(bool resume) {
   modes_taken = resume ? 1 : 0;
 }
 
-/// The signals the host takes over. None of their handlers is interrupted by
-/// another, and the end of the process blocks them all: a SIGCONT there would
-/// take raw mode again, an end signal would cut the restoring short.
-constexpr int kHandledSignals[] = {SIGINT,  SIGTERM, SIGHUP,
-                                   SIGQUIT, SIGCONT, SIGTSTP};
+/// The signals that end a process by default and that the host takes over:
+/// each restores the terminal, drops the fresh file and ends with 128 + the
+/// signal's number. SIGINT, SIGTERM, SIGHUP and SIGQUIT always; the others
+/// (the real-time signals too) unless the run was started with them
+/// ignored. SIGPIPE is ignored.
+constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kOtherEndSignals[] = {
+    SIGUSR1,   SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
 
-void AddHandledSignals(sigset_t* set) {
-  for (const int signal : kHandledSignals) ::sigaddset(set, signal);
-}
+/// The signals of a fault of the process itself: the terminal is restored,
+/// then the signal ends the process as it would have, with its core dump.
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+                                 SIGABRT, SIGSYS, SIGTRAP};
 
-void Handle(int signal, void (*handler)(int)) {
+/// Where the fault handlers run: a stack that has overflowed has no room
+/// for them.
+alignas(16) char fault_stack[64 * 1024];
+
+/// Sets `handler` for `signal`. None of the handlers is interrupted by
+/// another signal, and the end of the process holds them all: a SIGCONT
+/// there would take raw mode again, an end signal would cut the restoring
+/// short. With `keep_ignored`, a signal the process was started with
+/// ignored stays ignored.
+void Handle(int signal, void (*handler)(int), int flags = 0,
+            bool keep_ignored = false) {
   struct sigaction action {};
   action.sa_handler = handler;
-  ::sigemptyset(&action.sa_mask);
-  if (handler != SIG_IGN) AddHandledSignals(&action.sa_mask);
-  ::sigaction(signal, &action, nullptr);
+  action.sa_flags = flags;
+  if (handler == SIG_IGN) {
+    ::sigemptyset(&action.sa_mask);
+  } else {
+    ::sigfillset(&action.sa_mask);
+  }
+  struct sigaction before {};
+  ::sigaction(signal, &action, &before);
+  if (keep_ignored && before.sa_handler == SIG_IGN)
+    ::sigaction(signal, &before, nullptr);
 }
 
 /// Keeps errno as the interrupted code had it, whatever the handler's calls
@@ -106,6 +134,23 @@ void OnEndSignal(int signal) {
     signal_terminal->GiveBackUnread();
     signal_terminal->Restore();
   }
+  ::_exit(128 + signal);
+}
+
+void OnFault(int signal) {
+  if (signal_files != nullptr) signal_files->AbandonAll();
+  WriteScreenState(false);
+  if (signal_terminal != nullptr) {
+    signal_terminal->GiveBackUnread();
+    signal_terminal->Restore();
+  }
+  // The handler was reset to the default as it began: let through and
+  // raised again, the signal ends the process as it would have.
+  sigset_t only;
+  ::sigemptyset(&only);
+  ::sigaddset(&only, signal);
+  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(signal);
   ::_exit(128 + signal);
 }
 
@@ -177,8 +222,19 @@ PosixHost::PosixHost(int argc, char** argv, char** envp)
   signal_terminal = &terminal_;
   Handle(SIGPIPE, SIG_IGN);
   Handle(SIGWINCH, SIG_IGN);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    Handle(signal, &OnEndSignal);
+  for (const int signal : kEndSignals) Handle(signal, &OnEndSignal);
+  for (const int signal : kOtherEndSignals) {
+    Handle(signal, &OnEndSignal, 0, true);
+  }
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+    Handle(signal, &OnEndSignal, 0, true);
+  }
+  stack_t fault_stack_entry{};
+  fault_stack_entry.ss_sp = fault_stack;
+  fault_stack_entry.ss_size = sizeof fault_stack;
+  ::sigaltstack(&fault_stack_entry, nullptr);
+  for (const int signal : kFaultSignals) {
+    Handle(signal, &OnFault, SA_RESETHAND | SA_ONSTACK);
   }
   Handle(SIGCONT, &OnContinue);
   Handle(SIGTSTP, &OnStop);
@@ -296,11 +352,10 @@ FileError PosixHost::WriteOutputFile(OutputFileId id, std::string_view bytes) {
 }
 
 void PosixHost::EndProcess(int status) {
-  // From here on no handler runs (see kHandledSignals).
-  sigset_t handled;
-  ::sigemptyset(&handled);
-  AddHandledSignals(&handled);
-  ::sigprocmask(SIG_BLOCK, &handled, nullptr);
+  // From here on no handler runs (see Handle).
+  sigset_t all;
+  ::sigfillset(&all);
+  ::sigprocmask(SIG_BLOCK, &all, nullptr);
   files_.AbandonAll();
   WriteScreenState(false);
   terminal_.GiveBackUnread();

@@ -206,5 +206,64 @@ TEST(TerminalEdge, KeyOfTheAnswersFormIsAKeyOnceAnswered) {
   EXPECT_EQ(ExitCode(*status), 0);
 }
 
+// Every signal that ends a process by default gives the terminal back (raw
+// mode, autowrap, the scroll region, the cursor below the result) and leaves
+// the LogFile as it was. Most end the run with 128 + their number; a fault's
+// signal ends it as the signal itself would, so that a core dump still comes
+// (none is written here: the limit of its size is 0).
+struct SignalCase {
+  const char* name;
+  int signal;
+  int exit_code;  // as ExitCode gives it: minus the signal for a death by it
+};
+
+const SignalCase kSignalCases[] = {
+    {"Usr1", SIGUSR1, 128 + SIGUSR1},
+    {"Usr2", SIGUSR2, 128 + SIGUSR2},
+    {"Alrm", SIGALRM, 128 + SIGALRM},
+    {"Vtalrm", SIGVTALRM, 128 + SIGVTALRM},
+    {"Prof", SIGPROF, 128 + SIGPROF},
+    {"Xcpu", SIGXCPU, 128 + SIGXCPU},
+    {"Xfsz", SIGXFSZ, 128 + SIGXFSZ},
+    {"Io", SIGIO, 128 + SIGIO},
+    {"RealTime", SIGRTMIN + 3, 128 + SIGRTMIN + 3},
+    {"Segv", SIGSEGV, -SIGSEGV},
+    {"Bus", SIGBUS, -SIGBUS},
+    {"Fpe", SIGFPE, -SIGFPE},
+    {"Ill", SIGILL, -SIGILL},
+    {"Abrt", SIGABRT, -SIGABRT},
+};
+
+void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
+
+class EndSignal : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(EndSignal, GivesTheTerminalBack) {
+  const SignalCase& c = GetParam();
+  ScratchDirectory directory;
+  directory.Create({{"zambrik.txt", "earlier\r\n"}});
+  TerminalRun run;
+  run.PlaceCursor({10, 1});
+  ASSERT_TRUE(run.Start(
+      {"/bin/sh", "-c", "ulimit -c 0; exec \"$0\" 3+4", ZAMBRIK_BINARY},
+      Environment("zambrik 3+4"), directory.path()));
+  ASSERT_TRUE(run.WaitForText("3 + 4 = 7"));
+  run.Signal(c.signal);
+  const std::optional<int> status = run.WaitForEnd(Clock::now() + kDeadline);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(ExitCode(*status), c.exit_code);
+  EXPECT_EQ(run.Cursor(), (Position{13, 1})) << run.Transcript();
+  ExpectTerminalGivenBack(run);
+  EXPECT_EQ(
+      directory.Contents(),
+      (std::map<std::string, std::string>{{"zambrik.txt", "earlier\r\n"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(TerminalEdge, EndSignal,
+                         ::testing::ValuesIn(kSignalCases),
+                         [](const ::testing::TestParamInfo<SignalCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
 }  // namespace
 }  // namespace zambrik::terminal_harness
