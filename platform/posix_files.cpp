@@ -233,6 +233,7 @@ int PosixFiles::MakeFresh(Slot& slot, const std::string& target, mode_t mode) {
 #else
   (void)mode;
 #endif
+  if (before_naming_ != nullptr) before_naming_();
   // A signal between making the fresh file and noting its name would leave
   // the file behind: the handler removes only the files it knows. The name
   // is noted only with the file made, so that it never removes another's.

@@ -68,6 +68,12 @@ class PosixFiles {
   PosixFiles(const PosixFiles&) = delete;
   PosixFiles& operator=(const PosixFiles&) = delete;
 
+  /// Sets what is called before a fresh file with a name is made, which an
+  /// end of the run must remove: what must be in place first.
+  void SetBeforeNaming(void (*before_naming)()) {
+    before_naming_ = before_naming;
+  }
+
   FileStatus Begin(const std::string& path, OutputFileId* id);
   FileStatus Write(OutputFileId id, std::string_view bytes);
   FileStatus Commit(OutputFileId id);
@@ -119,6 +125,7 @@ class PosixFiles {
   Slot* Find(OutputFileId id);
 
   std::string root_;
+  void (*before_naming_)() = nullptr;
   Slot slots_[kSlots];
 };
 

@@ -70,9 +70,10 @@ void WriteScreenState(bool resume) {
 
 /// The signals that end a process by default and that the host takes over:
 /// each restores the terminal, drops the fresh file and ends with 128 + the
-/// signal's number. SIGINT, SIGTERM, SIGHUP and SIGQUIT always; the others
-/// (the real-time signals too) unless the run was started with them
-/// ignored. SIGPIPE is ignored.
+/// signal's number. SIGINT, SIGTERM, SIGHUP and SIGQUIT from the start; the
+/// others (the real-time signals too) from when there is something to give
+/// back (TakeOverEndSignals), unless the run was started with them ignored.
+/// SIGPIPE is ignored.
 constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int kOtherEndSignals[] = {
     SIGUSR1,   SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,
@@ -100,7 +101,7 @@ alignas(16) char fault_stack[64 * 1024];
 /// ignored stays ignored.
 void Handle(int signal, void (*handler)(int), int flags = 0,
             bool keep_ignored = false) {
-  struct sigaction action {};
+  struct sigaction action;
   action.sa_handler = handler;
   action.sa_flags = flags;
   if (handler == SIG_IGN) {
@@ -108,10 +109,36 @@ void Handle(int signal, void (*handler)(int), int flags = 0,
   } else {
     ::sigfillset(&action.sa_mask);
   }
-  struct sigaction before {};
-  ::sigaction(signal, &action, &before);
+  struct sigaction before;
+  ::sigaction(signal, &action, keep_ignored ? &before : nullptr);
   if (keep_ignored && before.sa_handler == SIG_IGN)
     ::sigaction(signal, &before, nullptr);
+}
+
+void OnEndSignal(int signal);
+void OnFault(int signal);
+
+/// Takes over the other signals that end a process, once the run has
+/// something to give back at its end: the terminal's raw mode or modes, or
+/// a fresh file with a name. Before that their default end leaves nothing
+/// behind, and a run that never takes anything over spends nothing on them.
+void TakeOverEndSignals() {
+  static bool taken = false;
+  if (taken) return;
+  taken = true;
+  for (const int signal : kOtherEndSignals) {
+    Handle(signal, &OnEndSignal, 0, true);
+  }
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+    Handle(signal, &OnEndSignal, 0, true);
+  }
+  stack_t fault_stack_entry{};
+  fault_stack_entry.ss_sp = fault_stack;
+  fault_stack_entry.ss_size = sizeof fault_stack;
+  ::sigaltstack(&fault_stack_entry, nullptr);
+  for (const int signal : kFaultSignals) {
+    Handle(signal, &OnFault, SA_RESETHAND | SA_ONSTACK);
+  }
 }
 
 /// Keeps errno as the interrupted code had it, whatever the handler's calls
@@ -223,19 +250,8 @@ PosixHost::PosixHost(int argc, char** argv, char** envp)
   Handle(SIGPIPE, SIG_IGN);
   Handle(SIGWINCH, SIG_IGN);
   for (const int signal : kEndSignals) Handle(signal, &OnEndSignal);
-  for (const int signal : kOtherEndSignals) {
-    Handle(signal, &OnEndSignal, 0, true);
-  }
-  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
-    Handle(signal, &OnEndSignal, 0, true);
-  }
-  stack_t fault_stack_entry{};
-  fault_stack_entry.ss_sp = fault_stack;
-  fault_stack_entry.ss_size = sizeof fault_stack;
-  ::sigaltstack(&fault_stack_entry, nullptr);
-  for (const int signal : kFaultSignals) {
-    Handle(signal, &OnFault, SA_RESETHAND | SA_ONSTACK);
-  }
+  terminal_.SetBeforeTaking(&TakeOverEndSignals);
+  files_.SetBeforeNaming(&TakeOverEndSignals);
   Handle(SIGCONT, &OnContinue);
   Handle(SIGTSTP, &OnStop);
 }
@@ -276,6 +292,7 @@ ScreenGeometry PosixHost::StartScreen() {
   screen_in_use = 1;
   // In the background the terminal keeps its own modes.
   if (ScreenInForeground()) {
+    TakeOverEndSignals();
     modes_taken = 1;
     WriteStandardOutput(renderer_.Begin());
   }

@@ -112,6 +112,7 @@ bool Terminal::Acquire() {
   if (!Foreground()) return false;
   // A signal between taking raw mode and noting it would leave the terminal
   // raw at the end.
+  if (before_taking_ != nullptr) before_taking_();
   SignalsHeld held;
   if (::tcgetattr(fd_, &saved_) != 0) return false;
   if ((saved_.c_iflag & ICRNL) != 0) typed_ahead_ = BytesWaiting(fd_);

@@ -30,6 +30,12 @@ class Terminal {
   /// Gives the terminal its settings back. Safe in a signal handler.
   void Restore();
 
+  /// Sets what is called each time before raw mode is taken: what must be
+  /// in place before there is anything to give back.
+  void SetBeforeTaking(void (*before_taking)()) {
+    before_taking_ = before_taking;
+  }
+
   /// Puts raw mode back after the run was stopped and continued. Safe in a
   /// signal handler.
   void Reacquire();
@@ -116,6 +122,7 @@ class Terminal {
 
   int fd_ = -1;
   bool raw_ = false;
+  void (*before_taking_)() = nullptr;
   /// The terminal hung up: no key can come any more.
   bool ended_ = false;
   /// The cursor request went out and its answer has not come yet.
