@@ -351,7 +351,7 @@ void LimitFileSize(rlim_t bytes) {
 // fresh file is left. In place, a limit met within the line leaves the new
 // bytes written so far over the old ones and the rest of the old content.
 TEST_F(PosixFilesTest, FileSizeLimitIsAWriteErrorAndKeepsTheOldContent) {
-  ASSERT_EQ(::mkdir(PathOf("locked").c_str(), 0755), 0);
+  // A file with another link is written in place, whoever runs.
   const struct {
     const char* name;
     rlim_t limit;
@@ -359,26 +359,65 @@ TEST_F(PosixFilesTest, FileSizeLimitIsAWriteErrorAndKeepsTheOldContent) {
   } cases[] = {
       {"log.txt", 0, "old content"},
       {"log.txt", 5, "old content"},
-      {"locked/log.txt", 0, "old content"},
-      {"locked/log.txt", 5, "new lontent"},
+      {"linked.txt", 0, "old content"},
+      {"linked.txt", 5, "new lontent"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.limit));
-    Write("log.txt", "old content");
-    Write("locked/log.txt", "old content");
-    ASSERT_EQ(::chmod(PathOf("locked").c_str(), 0555), 0);
-    RunAsUnprivileged(scratch_.path(), [&] {
-      LimitFileSize(c.limit);
-      const FileStatus status = Replace(c.name, "new line\r\n");
-      EXPECT_EQ(status.error, EFBIG);
-      EXPECT_EQ(status.step, FileStep::kWrite);
-      EXPECT_EQ(FileErrorOf(status), FileError::kPathFileAccessError);
-      files_.AbandonAll();
-      EXPECT_EQ(Read(c.name), c.left);
-      EXPECT_EQ(Names(), (std::vector<std::string>{"locked", "log.txt"}));
-      EXPECT_EQ(Names("locked"), std::vector<std::string>{"log.txt"});
-    });
-    ASSERT_EQ(::chmod(PathOf("locked").c_str(), 0755), 0);
+  for (const bool unprivileged : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.limit) +
+                   (unprivileged ? " unprivileged" : ""));
+      Write("log.txt", "old content");
+      ::unlink(PathOf("other.txt").c_str());
+      Write("linked.txt", "old content");
+      ASSERT_EQ(
+          ::link(PathOf("linked.txt").c_str(), PathOf("other.txt").c_str()), 0);
+      const auto check = [&] {
+        LimitFileSize(c.limit);
+        const FileStatus status = Replace(c.name, "new line\r\n");
+        EXPECT_EQ(status.error, EFBIG);
+        EXPECT_EQ(status.step, FileStep::kWrite);
+        EXPECT_EQ(FileErrorOf(status), FileError::kPathFileAccessError);
+        files_.AbandonAll();
+        EXPECT_EQ(Read(c.name), c.left);
+        EXPECT_EQ(Names(), (std::vector<std::string>{"linked.txt", "log.txt",
+                                                     "other.txt"}));
+      };
+      if (unprivileged) {
+        RunAsUnprivileged(scratch_.path(), check);
+      } else {
+        RunInChild(check);
+      }
+    }
+  }
+}
+
+// In place, no signal can end the run from the first byte over the old
+// content until the cut: it would leave the old content's end behind the
+// new. Afterwards signals come through again.
+TEST_F(PosixFilesTest, InPlaceWriteHoldsSignalsUntilTheCut) {
+  Write("linked.txt", "old content");
+  ASSERT_EQ(::link(PathOf("linked.txt").c_str(), PathOf("other.txt").c_str()),
+            0);
+  const auto held = [] {
+    sigset_t mask;
+    ::sigprocmask(SIG_BLOCK, nullptr, &mask);
+    return ::sigismember(&mask, SIGTERM) == 1 &&
+           ::sigismember(&mask, SIGINT) == 1;
+  };
+  for (const bool commit : {true, false}) {
+    SCOPED_TRACE(commit ? "committed" : "abandoned");
+    OutputFileId id = -1;
+    ASSERT_TRUE(files_.Begin("linked.txt", &id).ok());
+    EXPECT_FALSE(held());
+    ASSERT_TRUE(files_.Write(id, "new").ok());
+    EXPECT_TRUE(held());
+    if (commit) {
+      ASSERT_TRUE(files_.Commit(id).ok());
+      EXPECT_EQ(Read("other.txt"), "new");
+    } else {
+      files_.Abandon(id);
+    }
+    EXPECT_FALSE(held());
   }
 }
 
