@@ -138,6 +138,29 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.name);
     });
 
+// Brought from the background to the foreground, the run takes raw mode
+// and its modes only then; a signal that ends it then gives them back.
+TEST(TerminalEdge, BroughtToTheForegroundTakesTheTerminalThen) {
+  ScratchDirectory directory;
+  directory.Create({{"zambrik.txt", "earlier\r\n"}});
+  TerminalRun run;
+  ASSERT_TRUE(run.Start(
+      {"/bin/sh", "-m", "-c", "\"$0\" 3+4 & sleep 0.3; fg; echo \"status:$?\"",
+       ZAMBRIK_BINARY},
+      Environment("zambrik 3+4"), directory.path()));
+  ASSERT_TRUE(run.WaitForText("3 + 4 = 7")) << run.Screen();
+  ASSERT_TRUE(run.WaitForOutput("\x1b[?7l")) << run.Transcript();
+  run.SignalForeground(SIGUSR1);
+  ASSERT_TRUE(run.WaitForText("status:138")) << run.Screen();
+  ASSERT_TRUE(run.WaitForEnd(Clock::now() + kDeadline));
+  EXPECT_EQ(SettingsText(run.SettingsNow()),
+            SettingsText(run.settings_before()));
+  ExpectTerminalGivenBack(run);
+  EXPECT_EQ(
+      directory.Contents(),
+      (std::map<std::string, std::string>{{"zambrik.txt", "earlier\r\n"}}));
+}
+
 // An answer to the cursor request that comes late (after the program gave
 // up waiting for it, as over a slow link) or names no cell is taken in as
 // the answer: it neither ends the five-second wait as a key would nor

@@ -55,9 +55,13 @@ bool ScreenInForeground() {
 /// `resume`, takes them again, in the foreground only: a run in the
 /// background leaves the terminal's state to its owner. Async-signal-safe:
 /// a fixed buffer, write(2) only.
+void TakeOverEndSignals();
+
 void WriteScreenState(bool resume) {
   if (screen_in_use == 0) return;
   if (resume ? !ScreenInForeground() : modes_taken == 0) return;
+  // A run that started in the background takes the modes first here.
+  if (resume) TakeOverEndSignals();
   FixedSequence out =
       resume ? TakeTerminal(static_cast<std::int16_t>(region_bottom))
              : GiveBackTerminal();

@@ -131,6 +131,8 @@ void Terminal::Reacquire() {
   // Continued in the background, the run leaves the terminal alone, as at
   // its start.
   if (fd_ < 0 || !Foreground()) return;
+  // A run that started in the background takes raw mode first here.
+  if (before_taking_ != nullptr) before_taking_();
   if (!raw_) {
     // The stop gave the settings back, and the shell may have set its own
     // since: those are the ones to give back at the end.

@@ -31,7 +31,8 @@ class Terminal {
   void Restore();
 
   /// Sets what is called each time before raw mode is taken: what must be
-  /// in place before there is anything to give back.
+  /// in place before there is anything to give back. Called in a signal
+  /// handler too (Reacquire): it must be safe there.
   void SetBeforeTaking(void (*before_taking)()) {
     before_taking_ = before_taking;
   }
