@@ -1,0 +1,54 @@
+#pragma once
+
+// The elementary functions behind Sine, Cosine, Power and ArcTangent, all our
+// own, so that every host and every C library gives the same digits. Each
+// works in double-extended arithmetic (services/double_extended.h) and ends
+// with one rounding to the extended format, which makes its result the
+// extended value nearest to the exact one except where the exact value lies
+// within about 2^-80 of a unit of a rounding boundary; stored as a double it
+// is then rounded a second time, as the program's design computes.
+//
+//   ReduceByHalfPi(355) -> quadrant 2 (355 = 226 * pi/2 + r, 226 = 2 mod 4),
+//     remainder r = 3.0144353359488449e-05 with 128 bits, so that
+//     SineExtended(355) -> -3.014435335948845e-05 to the last digit although
+//     355 lies so near 113 pi;
+//   CosineExtended(1.5707963267948966) -> 6.123233995736766e-17: the double
+//     nearest to pi/2 is that far below it;
+//   Log2Parts(10) -> {3.3219280948873623479, -2.0e-20...}: head and tail,
+//     so that 10^300 has its t = 996.578... to 2^-100;
+//   Log2Parts(16) -> {4, 0}: exactly, for the whole powers of 2 and 16;
+//   Exp2Extended({0, 0}) -> 1 exactly; Exp2Extended({0.5, 0}) -> sqrt 2;
+//   ArcTangentExtended(1) -> pi/4 rounded to the extended format, so that
+//     4 times it stored as a double is 3.141592653589793.
+
+#include "services/double_extended.h"
+
+namespace zambrik {
+
+/// x >= 0 as k * pi/2 + remainder with the whole number k nearest to
+/// x / (pi/2) (|remainder| <= pi/4); quadrant is k modulo 4.
+struct QuarterTurns {
+  DoubleExtended remainder;
+  int quadrant;
+};
+
+/// The exact reduction of an x from 0 to 2^31 (any value of the extended
+/// format up there): the remainder to about 2^-120 relative, whatever the
+/// cancellation.
+QuarterTurns ReduceByHalfPi(long double x);
+
+/// Sine and cosine of a finite x with |x| <= 2^31, radians.
+long double SineExtended(long double x);
+long double CosineExtended(long double x);
+
+/// log2 x of a finite x > 0 as head and tail, to about 2^-100 relative;
+/// exact (tail 0) for a power of two.
+DoubleExtended Log2Parts(long double x);
+
+/// 2^f for |f| <= 1/2 (a little beyond is fine); exactly 1 for f = 0.
+long double Exp2Extended(DoubleExtended f);
+
+/// The arctangent of a finite x, from -pi/2 to pi/2; of -0 is -0.
+long double ArcTangentExtended(long double x);
+
+}  // namespace zambrik
