@@ -10,25 +10,26 @@
 
 namespace zambrik {
 
+// clang-format off
 /// 2/pi = 0.b1 b2 b3 ... in binary: its first 384 bits, 64 to a word, the
 /// first word holding b1 (the bit of 2^-1) to b64.
 inline constexpr std::uint64_t kTwoOverPiBits[] = {
-    0xA2F9836E4E441529U, 0xFC2757D1F534DDC0U, 0xDB6295993C439041U,
-    0xFE5163ABDEBBC561U, 0xB7246E3A424DD2E0U, 0x06492EEA09D1921CU,
+    0xA2F9836E4E441529U,
+    0xFC2757D1F534DDC0U,
+    0xDB6295993C439041U,
+    0xFE5163ABDEBBC561U,
+    0xB7246E3A424DD2E0U,
+    0x06492EEA09D1921CU,
 };
 
 /// pi/2.
-inline constexpr DoubleExtended kHalfPi = {0xC90FDAA22168C235p-63L,
-                                           -0xECE675D1FC8F8CBBp-129L};
+inline constexpr DoubleExtended kHalfPi = {0xC90FDAA22168C235p-63L, -0xECE675D1FC8F8CBBp-129L};
 /// pi/4.
-inline constexpr DoubleExtended kQuarterPi = {0xC90FDAA22168C235p-64L,
-                                              -0xECE675D1FC8F8CBBp-130L};
+inline constexpr DoubleExtended kQuarterPi = {0xC90FDAA22168C235p-64L, -0xECE675D1FC8F8CBBp-130L};
 /// ln 2.
-inline constexpr DoubleExtended kLn2 = {0xB17217F7D1CF79ACp-64L,
-                                        -0xD871319FF0342543p-130L};
+inline constexpr DoubleExtended kLn2 = {0xB17217F7D1CF79ACp-64L, -0xD871319FF0342543p-130L};
 /// 1 / ln 2.
-inline constexpr DoubleExtended kInverseLn2 = {0xB8AA3B295C17F0BCp-63L,
-                                               -0x82F0025F2DC582EEp-128L};
+inline constexpr DoubleExtended kInverseLn2 = {0xB8AA3B295C17F0BCp-63L, -0x82F0025F2DC582EEp-128L};
 
 /// (-1)^n / (2n+1)! for n = 1 to 12: sine's Taylor coefficients after the
 /// first; the first three with their tails.
@@ -143,5 +144,6 @@ inline constexpr DoubleExtended kArcTangentOfEighths[] = {
     {0xB8053E2BC2319E74p-64L, -0xD3496AB7BD6EEF0Bp-130L},
     {0xC90FDAA22168C235p-64L, -0xECE675D1FC8F8CBBp-130L},
 };
+// clang-format on
 
 }  // namespace zambrik

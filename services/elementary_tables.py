@@ -13,9 +13,12 @@ cases: commands of sine, cosine, power and pi with the exact results,
   each time), as the program computes them, and the whole line it shows.
 """
 
+import math
 import random
 import struct
 import sys
+from decimal import Decimal
+from fractions import Fraction
 
 import mpmath
 from mpmath import mp, mpf
@@ -87,6 +90,7 @@ def constants():
     out.append("")
     out.append("namespace zambrik {")
     out.append("")
+    out.append("// clang-format off")
     two_over_pi = 2 / mp.pi
     words = []
     rest = two_over_pi
@@ -150,6 +154,224 @@ def constants():
     for j in range(9):
         out.append("    %s," % de_literal(mpmath.atan(mpf(j) / 8)))
     out.append("};")
+    out.append("// clang-format on")
+    out.append("")
+    out.append("}  // namespace zambrik")
+    print("\n".join(out))
+
+
+# ---- cases ------------------------------------------------------------------
+
+class NoLine(Exception):
+    """A number too near a tie of its 16th digit for its text to be sure, or
+    too long for a command."""
+
+
+def number_text(x):
+    """NumberText of a double: sign or blank, 16 significant digits rounded to
+    nearest with an exact tie toward zero, the plain form or the D form."""
+    if x == 0:
+        return " 0"
+    sign = "-" if x < 0 else " "
+    a = Fraction(float(abs(x)))
+    k = len(str(int(a))) if a >= 1 else 0
+    while Fraction(10) ** (k - 1) > a:
+        k -= 1
+    while a >= Fraction(10) ** k:
+        k += 1
+    scaled = a * Fraction(10) ** (16 - k)
+    whole = scaled.numerator // scaled.denominator
+    rest = scaled - whole
+    # The program scales in the extended format: keep away from a tie.
+    if abs(rest - Fraction(1, 2)) <= Fraction(1, 100):
+        raise NoLine()
+    digits = whole + (1 if rest > Fraction(1, 2) else 0)
+    if digits == 10 ** 16:
+        digits //= 10
+        k += 1
+    text = str(digits).rstrip("0")
+    n = len(text)
+    e = k - n
+    if abs(e) > 16 or e + n > 16:
+        form = text[0] + ("." + text[1:] if n > 1 else "")
+        power = k - 1
+        form += "D" + ("+" if power >= 0 else "-") + "%02d" % abs(power)
+    else:
+        p = e + n
+        if p <= 0:
+            form = "." + "0" * -p + text
+        elif p < n:
+            form = text[:p] + "." + text[p:]
+        else:
+            form = text + "0" * (p - n)
+    return sign + form
+
+
+def command_number(x):
+    """A double written so that the parser reads it back exactly: the shortest
+    digits that give it, with no sign (the parser would take "-" and "+" for
+    the operators) and with "e" only for a positive power of ten."""
+    assert x >= 0
+    text = repr(float(x))
+    if "e-" in text or "e" not in text:
+        text = format(Decimal(text), "f")
+    else:
+        text = text.replace("e+", "e")
+    if text.endswith(".0"):
+        text = text[:-2]
+    if len(text) > NUMBER_TEXT_LIMIT:
+        raise NoLine()  # no command reads it: a case for the numbers only
+    return text
+
+
+NUMBER_TEXT_LIMIT = 255  # the characters of a number the parser examines
+HEX_NEGATIVE_LIMIT = 32768  # "&h" numbers give -1 to -32768
+
+
+def hex_whole(n):
+    """A negative whole number from -32768 to -1 as the "&h" text that the
+    parser reads as it."""
+    assert -HEX_NEGATIVE_LIMIT <= n < 0
+    return "&h%x" % (n + 65536)
+
+
+class Case:
+    def __init__(self, function, args, note):
+        self.function = function
+        self.args = [mpf(float(a)) for a in args]
+        self.note = note
+
+
+def line_of(case, result):
+    if case.function in ("sin", "cos"):
+        (b,) = case.args
+        if b < 0 and b != -1:
+            return None, None
+        command = case.function + " " + (hex_whole(-1) if b == -1 else command_number(b))
+        return command, (case.function + "(" + number_text(b).lstrip(" ") + ") =" +
+                         number_text(result))
+    if case.function == "pi":
+        return "pi", "pi =" + number_text(result)
+    a, b = case.args
+    if a < 0 and b < 0:
+        return None, None
+    if b < 0:
+        if b != int(b) or b < -HEX_NEGATIVE_LIMIT:
+            return None, None
+        exponent = hex_whole(int(b))
+    else:
+        exponent = command_number(b)
+    base = ("-" if a < 0 else "") + command_number(abs(a))
+    line = (number_text(a) + " ^ " + number_text(b).lstrip(" ") + " = " +
+            number_text(result).lstrip(" ")).strip(" ")
+    return base + "^" + exponent, line
+
+
+def nearest_double(x):
+    return to_double(extended(x))
+
+
+def trigonometric_cases():
+    cases = []
+    add = lambda x, note: cases.extend(
+        [Case("sin", [x], note), Case("cos", [x], note)])
+    # Near multiples of pi/2: the doubles nearest k pi/2, k from 1 to the
+    # last multiple below 2^31, and their neighbours.
+    ks = [1, 2, 3, 4, 5, 6, 7, 8, 10, 16, 100, 113 * 2, 1000, 10 ** 4, 10 ** 5,
+          10 ** 6, 10 ** 7, 10 ** 8, 10 ** 9, 2 ** 20, 2 ** 30, 1367130551]
+    for k in ks:
+        x = nearest_double(k * mp.pi / 2)
+        add(x, "the double nearest %d pi/2" % k)
+        add(mpf(math.nextafter(float(x), math.inf)), "one above the double nearest %d pi/2" % k)
+    # Whole numbers near multiples of pi (numerators of pi's convergents).
+    for p in [3, 22, 333, 355, 103993, 104348, 208341, 312689, 833719,
+              1146408, 4272943, 5419351, 80143857, 165707065, 245850922,
+              411557987, 1068966896]:
+        add(mpf(p), "%d is near a multiple of pi" % p)
+    # The issue's rows, and the limits.
+    add(mpf(3.14159265358979), "a short pi")
+    add(mpf(1000000000), "10^9")
+    add(mpf(2147483647), "2^31 - 1")
+    add(mpf(2 ** 31), "2^31, the largest argument")
+    add(mpf(2 ** 31 - 0.5), "just below 2^31")
+    add(mpf(float.fromhex("0x1.fffffffffffffp+30")), "the double below 2^31")
+    # Tiny arguments: sin x is x, cos x is 1, in every digit.
+    for x in ["1e-10", "1e-100", "2.2250738585072014e-308", "5e-324", "1e-20"]:
+        add(mpf(float(x)), "tiny")
+    for x in ["0.5", "0.7853981633974483", "1", "2", "3", "10", "0.1", "100", "12345.678"]:
+        add(mpf(float(x)), "ordinary")
+    # Negative arguments: sine odd, cosine even.
+    for x in ["-1", "-355", "-2147483648", "-1e-100", "-1.5707963267948966"]:
+        add(mpf(float(x)), "negative")
+    rng = random.Random(20261225)
+    for _ in range(20):
+        add(mpf(rng.uniform(0, 2 ** 31)), "seeded, uniform up to 2^31")
+    return cases
+
+
+def power_cases():
+    cases = []
+    add = lambda a, b, note: cases.append(Case("pow", [a, b], note))
+    for a, b in [(2, 10), (16, 7), (2, 0.5), (10, 0.3), (3, 1.5), (2.5, 3.7),
+                 (0.5, 0.5), (7, 1 / 3), (10, 2), (10, 22), (3, 40), (1.1, 1.1),
+                 (123456.789, 0.123)]:
+        add(a, b, "a fraction or a whole exponent")
+    # Large exponents: t near +-1000, where a t of 64 bits would be 2^-54 off.
+    for a, b in [(10, 300), (10, 308), (1.5, 1700), (0.999, 700000),
+                 (1.0000000001, 7000000000000), (1.0000000000000002, 4e15),
+                 (2, 1023), (2, 1023.999), (1.0001, 7000000), (3.7, 500.5),
+                 (0.9999999, 7000000000), (10, 307.9)]:
+        add(a, b, "a large exponent")
+    # Negative exponents, down to the subnormal doubles.
+    for a, b in [(10, -200), (2, -1022), (2, -1074), (3, -20), (10, -307),
+                 (2, -0.5), (10, -0.25), (7.5, -123.456), (1.5, -1800),
+                 (10, -320), (0.5, -1000.5), (1.0001, -7000000)]:
+        add(a, b, "a negative exponent")
+    for a, b in [(-2, 3), (-1.5, -1), (-3, 5), (-0.5, -3)]:
+        add(a, b, "a negative base")
+    return cases
+
+
+def cases():
+    mp.prec = WORK_BITS
+    rows = []
+    for case in trigonometric_cases() + power_cases() + [Case("pi", [], "pi")]:
+        if case.function == "pi":
+            result = to_double(extended(4 * extended(mp.pi / 4)))
+        else:
+            result = rounded_result(case.function, case.args)
+        try:
+            command, line = line_of(case, result)
+        except NoLine:
+            command, line = None, None
+        rows.append((case, result, command, line))
+    out = []
+    out.append("// Generated by: services/elementary_tables.py cases > "
+               "services/elementary_cases.h")
+    out.append("// Do not edit. Each result is the exact value (mpmath, %d bits, checked"
+               % WORK_BITS)
+    out.append("// at twice that) rounded to the extended format and then to a double, ties")
+    out.append("// to even each time, as the program's design computes it; the line is")
+    out.append("// the result line the program shows for the command.")
+    out.append("")
+    out.append("#pragma once")
+    out.append("")
+    out.append('#include "services/elementary_case.h"')
+    out.append("")
+    out.append("namespace zambrik {")
+    out.append("")
+    out.append("// clang-format off")
+    out.append("inline constexpr ElementaryCase kElementaryCases[] = {")
+    kinds = {"sin": "kSine", "cos": "kCosine", "pow": "kPower", "pi": "kPi"}
+    for case, result, command, line in rows:
+        args = [float(a).hex() for a in case.args] + ["0x0p+0"] * (2 - len(case.args))
+        out.append("    // %s" % case.note)
+        out.append('    {ElementaryFunction::%s, %s, %s, %s, %s, %s},' % (
+            kinds[case.function], args[0], args[1], float(result).hex(),
+            '"%s"' % command if command else "nullptr",
+            '"%s"' % line if line else "nullptr"))
+    out.append("};")
+    out.append("// clang-format on")
     out.append("")
     out.append("}  // namespace zambrik")
     print("\n".join(out))
@@ -215,6 +437,8 @@ def check():
 if __name__ == "__main__":
     if sys.argv[1:] == ["constants"]:
         constants()
+    elif sys.argv[1:] == ["cases"]:
+        cases()
     elif sys.argv[1:] == ["check"]:
         check()
     else:
