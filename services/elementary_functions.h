@@ -8,16 +8,19 @@
 // within about 2^-80 of a unit of a rounding boundary; stored as a double it
 // is then rounded a second time, as the program's design computes.
 //
-//   ReduceByHalfPi(355) -> quadrant 2 (355 = 226 * pi/2 + r, 226 = 2 mod 4),
-//     remainder r = 3.0144353359488449e-05 with 128 bits, so that
-//     SineExtended(355) -> -3.014435335948845e-05 to the last digit although
-//     355 lies so near 113 pi;
+//   ReduceByHalfPi(355) -> quadrant 2 (355 = 226 quarter turns + r, and
+//     226 = 2 modulo 4), r = 3.0144353364053721e-05 to 128 bits, although
+//     355 and 113 pi agree in their first 23 bits;
+//   SineExtended(355) -> -3.0144353359488449e-05 (-sin r): stored as a
+//     double, -3.014435335948845D-05 to the last digit;
 //   CosineExtended(1.5707963267948966) -> 6.123233995736766e-17: the double
-//     nearest to pi/2 is that far below it;
-//   Log2Parts(10) -> {3.3219280948873623479, -2.0e-20...}: head and tail,
-//     so that 10^300 has its t = 996.578... to 2^-100;
-//   Log2Parts(16) -> {4, 0}: exactly, for the whole powers of 2 and 16;
-//   Exp2Extended({0, 0}) -> 1 exactly; Exp2Extended({0.5, 0}) -> sqrt 2;
+//     nearest to pi/2 lies that far below it;
+//   Log2Parts(10) -> {3.321928094887362348, 6.1979e-20}: so that 10^300,
+//     whose t = 300 log2 10 = 996.578..., gets t to about 2^-90, where a t
+//     of 64 bits could be 2^-54 off;
+//   Log2Parts(16) -> {4, 0}: exact, so that Power(16, 7) is 2^28 exactly;
+//   Exp2Extended({0, 0}) -> 1 exactly; Exp2Extended({0.5, 0}) -> sqrt 2 =
+//     1.414213562373095049 (the extended value nearest to it);
 //   ArcTangentExtended(1) -> pi/4 rounded to the extended format, so that
 //     4 times it stored as a double is 3.141592653589793.
 

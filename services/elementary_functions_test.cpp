@@ -116,5 +116,16 @@ TEST(ElementaryFunctions, PowersOfTwoHaveExactLogarithms) {
   EXPECT_EQ(Exp2Extended({0, 0}), 1);
 }
 
+// log2 10 and 2^(1/2) as mpmath gives them, rounded to the extended format.
+// A t of 64 bits near 1000 would be up to 2^-54 off: log2 needs its tail.
+TEST(ElementaryFunctions, LogarithmAndExponentialTo128Bits) {
+  const DoubleExtended log2_ten = Log2Parts(10);
+  EXPECT_EQ(log2_ten.head, 0xD49A784BCD1B8AFEp-62L);
+  // The tail to 2^-110 of the value: far more than a t up to 2^15 needs.
+  EXPECT_LE(std::fabs(log2_ten.tail - 0x9257EDFE9B5FB69Ap-127L), 4 * 0x1p-110L);
+  EXPECT_EQ(Exp2Extended({0.5L, 0}), 0xB504F333F9DE6484p-63L);
+  EXPECT_EQ(Exp2Extended({-1, 0}), 0.5L);
+}
+
 }  // namespace
 }  // namespace zambrik
