@@ -12,11 +12,31 @@ namespace {
 
 __extension__ typedef unsigned __int128 Uint128;
 
-// Words of 2/pi that the reduction multiplies by: the product's fraction is
-// then known to 2^-(64 * kReductionWords - 64) absolutely, far below the
-// smallest remainder an argument up to 2^31 can leave (about 2^-95 for a
-// 64-bit significand).
+// Words of 2/pi that the reduction multiplies by, N = 6: with a 64-bit m
+// and e <= -32, the product is then known to 2^(32 - 64 N) = 2^-352 of a
+// quarter turn. The fraction's leading 128 bits are taken from its top 256,
+// so they are whole for any remainder above 2^-128 of a quarter turn; the
+// closest a number of the extended format up to 2^31 comes to a multiple of
+// pi/2 is expected near 2^-95, by the count of such numbers, and for doubles
+// it is far larger.
 constexpr std::size_t kReductionWords = std::size(kTwoOverPiBits);
+
+// How many leading coefficients of each series keep their tails. A term
+// below 2^-18 of the result can be rounded to 64 bits and still leave the
+// error below 2^-82 of the result, a small fraction of its last unit; the
+// terms before it need their 128 bits. With |r| <= pi/4 (z <= 0.62):
+//   sine: r^9/9! is below 2^-21 of sin r, so the coefficients up to 1/7!;
+//   cosine: r^10/10! is below 2^-24 of cos r, so up to 1/8!;
+// the logarithm is held to more, since t (up to 2^15) needs it to about
+//   2^-96: with |s| < 0.172 (s^2 < 0.0295), s^14/15 is below 2^-39 of its
+//   series and leaves 2^-103, so up to 1/13;
+// with |g| <= 0.347 in the exponential: g^7/7! is below 2^-22, so up to 1/6!;
+// with |u| <= 1/16 in the arctangent: u^6/7 is below 2^-26, so up to 1/5.
+constexpr std::size_t kSineExactTerms = 3;
+constexpr std::size_t kCosineExactTerms = 4;
+constexpr std::size_t kAtanhExactTerms = 6;
+constexpr std::size_t kExpExactTerms = 5;
+constexpr std::size_t kArcTangentExactTerms = 2;
 
 // Below this no reduction is needed: the remainder is the argument itself.
 constexpr long double kReductionStart = kQuarterPi.head;
@@ -54,12 +74,14 @@ int LeadingZeros(std::uint64_t word) { return __builtin_clzll(word); }
 // sin r and cos r for |r| <= pi/4, as head and tail.
 DoubleExtended SineKernel(DoubleExtended r) {
   const DoubleExtended z = Multiply(r, r);
-  return Multiply(r, SeriesInZ(kSineSeries, std::size(kSineSeries), 3, z));
+  return Multiply(
+      r, SeriesInZ(kSineSeries, std::size(kSineSeries), kSineExactTerms, z));
 }
 
 DoubleExtended CosineKernel(DoubleExtended r) {
   const DoubleExtended z = Multiply(r, r);
-  return SeriesInZ(kCosineSeries, std::size(kCosineSeries), 4, z);
+  return SeriesInZ(kCosineSeries, std::size(kCosineSeries), kCosineExactTerms,
+                   z);
 }
 
 DoubleExtended Negated(DoubleExtended a) { return {-a.head, -a.tail}; }
@@ -182,8 +204,8 @@ DoubleExtended Log2Parts(long double x) {
   //    2 s (1 + s^2/3 + s^4/5 + ...). m - 1 is exact; m + 1 needs a tail.
   const DoubleExtended s = Divide({m - 1, 0}, TwoSum(m, 1));
   const DoubleExtended s_squared = Multiply(s, s);
-  const DoubleExtended series =
-      SeriesInZ(kAtanhSeries, std::size(kAtanhSeries), 6, s_squared);
+  const DoubleExtended series = SeriesInZ(kAtanhSeries, std::size(kAtanhSeries),
+                                          kAtanhExactTerms, s_squared);
   const DoubleExtended ln_m = Multiply(Multiply(s, series), 2.0L);
   // 3. log2 x = e + ln m / ln 2.
   return Add({static_cast<long double>(e), 0}, Multiply(ln_m, kInverseLn2));
@@ -191,11 +213,11 @@ DoubleExtended Log2Parts(long double x) {
 
 long double Exp2Extended(DoubleExtended f) {
   if (f.head == 0 && f.tail == 0) return 1;
-  // e^g with g = f ln 2, |g| <= 0.35: 1 + g (1 + g/2 (...)), the series
-  // being 1 + g + g^2/2! + ... written as 1 + g * (1 + g * (1/2! + ...)).
+  // 2^f = e^g with g = f ln 2, |g| <= 0.347: 1 + g + g^2/2! + ..., written
+  // as 1 + g * (1 + g * (1/2! + g * (1/3! + ...))).
   const DoubleExtended g = Multiply(f, kLn2);
   const DoubleExtended rest =
-      SeriesInZ(kExpSeries, std::size(kExpSeries), 5, g);
+      SeriesInZ(kExpSeries, std::size(kExpSeries), kExpExactTerms, g);
   return Rounded(Add({1, 0}, Multiply(g, rest)));
 }
 
@@ -214,8 +236,9 @@ long double ArcTangentExtended(long double x) {
   const DoubleExtended u =
       Divide(TwoSum(v.head - c, v.tail), Add({1, 0}, Multiply(v, c)));
   // 3. arctan u = u (1 - u^2/3 + u^4/5 - ...).
-  const DoubleExtended series = SeriesInZ(
-      kArcTangentSeries, std::size(kArcTangentSeries), 2, Multiply(u, u));
+  const DoubleExtended series =
+      SeriesInZ(kArcTangentSeries, std::size(kArcTangentSeries),
+                kArcTangentExactTerms, Multiply(u, u));
   DoubleExtended angle =
       Add(kArcTangentOfEighths[static_cast<int>(j)], Multiply(u, series));
   if (inverted) angle = Add(kHalfPi, Negated(angle));
