@@ -7,11 +7,11 @@
 
 namespace zambrik {
 
-enum class ElementaryFunction { kSine, kCosine, kPower, kPi };
+enum class ElementaryFunction { kSine, kCosine, kPower, kArcTangent, kPi };
 
 struct ElementaryCase {
   ElementaryFunction function;
-  double a;  // Sine's and Cosine's argument; Power's base
+  double a;  // the argument; Power's base
   double b;  // Power's exponent
   double expected;
   const char* command;

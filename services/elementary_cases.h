@@ -519,6 +519,40 @@ inline constexpr ElementaryCase kElementaryCases[] = {
     {ElementaryFunction::kPower, -0x1.8000000000000p+1, 0x1.4000000000000p+2, -0x1.e600000000000p+7, "-3^5", "-3 ^ 5 = -243"},
     // a negative base
     {ElementaryFunction::kPower, -0x1.0000000000000p-1, -0x1.8000000000000p+1, -0x1.0000000000000p+3, nullptr, nullptr},
+    // the arctangent
+    {ElementaryFunction::kArcTangent, 0x1.999999999999ap-4, 0x0p+0, 0x1.983e282e2cc4dp-4, nullptr, nullptr},
+    // the arctangent
+    {ElementaryFunction::kArcTangent, 0x1.0000000000000p-4, 0x0p+0, 0x1.ff55bb72cfdeap-5, nullptr, nullptr},
+    // the arctangent
+    {ElementaryFunction::kArcTangent, 0x1.0068db8bac711p-4, 0x0p+0, 0x1.001350a7585a7p-4, nullptr, nullptr},
+    // the arctangent
+    {ElementaryFunction::kArcTangent, 0x1.a827999fcef33p-2, 0x0p+0, 0x1.921fb54442d19p-2, nullptr, nullptr},
+    // the arctangent
+    {ElementaryFunction::kArcTangent, 0x1.0000000000000p-1, 0x0p+0, 0x1.dac670561bb4fp-2, nullptr, nullptr},
+    // the arctangent
+    {ElementaryFunction::kArcTangent, 0x1.e000000000000p-1, 0x0p+0, 0x1.819d0b7158a4dp-1, nullptr, nullptr},
+    // the arctangent
+    {ElementaryFunction::kArcTangent, 0x1.fae147ae147aep-1, 0x0p+0, 0x1.8f8d0f7321467p-1, nullptr, nullptr},
+    // the arctangent
+    {ElementaryFunction::kArcTangent, 0x1.0000000000000p+0, 0x0p+0, 0x1.921fb54442d18p-1, nullptr, nullptr},
+    // the arctangent
+    {ElementaryFunction::kArcTangent, 0x1.028f5c28f5c29p+0, 0x0p+0, 0x1.94abcd5ca9acfp-1, nullptr, nullptr},
+    // the arctangent
+    {ElementaryFunction::kArcTangent, 0x1.0000000000000p+1, 0x0p+0, 0x1.1b6e192ebbe44p+0, nullptr, nullptr},
+    // the arctangent
+    {ElementaryFunction::kArcTangent, 0x1.4000000000000p+3, 0x0p+0, 0x1.789bd2c160054p+0, nullptr, nullptr},
+    // the arctangent
+    {ElementaryFunction::kArcTangent, 0x1.2a05f20000000p+33, 0x0p+0, 0x1.921fb543d4de0p+0, nullptr, nullptr},
+    // the arctangent
+    {ElementaryFunction::kArcTangent, 0x1.7e43c8800759cp+996, 0x0p+0, 0x1.921fb54442d18p+0, nullptr, nullptr},
+    // the arctangent
+    {ElementaryFunction::kArcTangent, -0x1.8000000000000p+1, 0x0p+0, -0x1.3fc176b7a8560p+0, nullptr, nullptr},
+    // the arctangent
+    {ElementaryFunction::kArcTangent, 0x1.56e1fc2f8f359p-997, 0x0p+0, 0x1.56e1fc2f8f359p-997, nullptr, nullptr},
+    // the arctangent
+    {ElementaryFunction::kArcTangent, 0x0.0000000000001p-1022, 0x0p+0, 0x0.0000000000001p-1022, nullptr, nullptr},
+    // the arctangent
+    {ElementaryFunction::kArcTangent, -0x1.6666666666666p-1, 0x0p+0, -0x1.38b112d7bd4adp-1, nullptr, nullptr},
     // pi
     {ElementaryFunction::kPi, 0x0p+0, 0x0p+0, 0x1.921fb54442d18p+1, "pi", "pi = 3.141592653589793"},
 };

@@ -27,6 +27,8 @@ double Computed(const ElementaryCase& c) {
       return StoreDouble(Cosine(c.a));
     case ElementaryFunction::kPower:
       return StoreDouble(Power(c.a, c.b));
+    case ElementaryFunction::kArcTangent:
+      return StoreDouble(ArcTangent(c.a));
     case ElementaryFunction::kPi:
       return StoreDouble(4.0F * ArcTangent(1.0F));
   }

@@ -8,7 +8,8 @@ constants: the bits of 2/pi, and pi/2, pi/4, ln 2, 1/ln 2, arctan(j/8) and
   the series' coefficients as head and tail: the head the value rounded to
   the 80-bit extended format (64-bit significand, to nearest), the tail the
   rest rounded the same way.
-cases: commands of sine, cosine, power and pi with the exact results,
+cases: commands of sine, cosine, power and pi (and arctangents, which no
+  command but pi reaches) with the exact results,
   rounded first to the extended format and then to a double (ties to even
   each time), as the program computes them, and the whole line it shows.
 """
@@ -254,6 +255,8 @@ def line_of(case, result):
                          number_text(result))
     if case.function == "pi":
         return "pi", "pi =" + number_text(result)
+    if case.function == "atan":
+        return None, None  # no command but "pi" takes an arctangent
     a, b = case.args
     if a < 0 and b < 0:
         return None, None
@@ -334,10 +337,20 @@ def power_cases():
     return cases
 
 
+def arctangent_cases():
+    # Each side of the eighths the reduction turns on, 1 itself, and the
+    # inverted side beyond 1.
+    return [Case("atan", [float(x)], "the arctangent") for x in
+            ["0.1", "0.0625", "0.0626", "0.4142135623730951", "0.5", "0.9375",
+             "0.99", "1", "1.01", "2", "10", "1e10", "1e300", "-3", "1e-300",
+             "5e-324", "-0.7"]]
+
+
 def cases():
     mp.prec = WORK_BITS
     rows = []
-    for case in trigonometric_cases() + power_cases() + [Case("pi", [], "pi")]:
+    for case in (trigonometric_cases() + power_cases() + arctangent_cases() +
+                 [Case("pi", [], "pi")]):
         if case.function == "pi":
             result = to_double(extended(4 * extended(mp.pi / 4)))
         else:
@@ -364,7 +377,8 @@ def cases():
     out.append("")
     out.append("// clang-format off")
     out.append("inline constexpr ElementaryCase kElementaryCases[] = {")
-    kinds = {"sin": "kSine", "cos": "kCosine", "pow": "kPower", "pi": "kPi"}
+    kinds = {"sin": "kSine", "cos": "kCosine", "pow": "kPower",
+             "atan": "kArcTangent", "pi": "kPi"}
     for case, result, command, line in rows:
         args = [float(a).hex() for a in case.args] + ["0x0p+0"] * (2 - len(case.args))
         out.append("    // %s" % case.note)
@@ -394,6 +408,8 @@ def exact(function, args):
         return mpmath.sin(args[0])
     if function == "cos":
         return mpmath.cos(args[0])
+    if function == "atan":
+        return mpmath.atan(args[0])
     return mpmath.power(args[0], args[1])
 
 
