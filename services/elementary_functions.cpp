@@ -222,7 +222,8 @@ long double Exp2Extended(DoubleExtended f) {
 }
 
 long double ArcTangentExtended(long double x) {
-  if (x == 0) return x;
+  if (x == 0 || std::isnan(x)) return x;
+  if (std::isinf(x)) return std::signbit(x) ? -kHalfPi.head : kHalfPi.head;
   // 1. |x| > 1: arctan |x| = pi/2 - arctan(1 / |x|).
   const long double magnitude = std::fabs(x);
   const bool inverted = magnitude > 1;

@@ -51,7 +51,8 @@ DoubleExtended Log2Parts(long double x);
 /// 2^f for |f| <= 1/2 (a little beyond is fine); exactly 1 for f = 0.
 long double Exp2Extended(DoubleExtended f);
 
-/// The arctangent of a finite x, from -pi/2 to pi/2; of -0 is -0.
+/// The arctangent of x, from -pi/2 to pi/2 (of an infinity, pi/2 with its
+/// sign); of -0 is -0.
 long double ArcTangentExtended(long double x);
 
 }  // namespace zambrik

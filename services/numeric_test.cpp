@@ -271,6 +271,11 @@ TEST(NumericFunctions, ArcTangent) {
   EXPECT_TRUE(std::signbit(ArcTangent(-0.0L)));
   EXPECT_EQ(ArcTangent(-1), -ArcTangent(1));
   EXPECT_DOUBLE_EQ(StoreDouble(ArcTangent(1e300L)), 1.5707963267948966);
+  // The limits themselves: pi/2 rounded to the extended format.
+  EXPECT_EQ(ArcTangent(std::numeric_limits<long double>::infinity()),
+            0xC90FDAA22168C235p-63L);
+  EXPECT_EQ(ArcTangent(-std::numeric_limits<long double>::infinity()),
+            -0xC90FDAA22168C235p-63L);
 }
 
 // The control words a system's start-up may leave: 53-bit precision (as
