@@ -410,6 +410,8 @@ def exact(function, args):
         return mpmath.cos(args[0])
     if function == "atan":
         return mpmath.atan(args[0])
+    if function == "sqr":
+        return mpmath.sqrt(args[0])
     return mpmath.power(args[0], args[1])
 
 

@@ -1,6 +1,7 @@
-// Sine, cosine and power over seeded arguments, the same on every host: each
-// build prints the same lines, so that two builds (the POSIX one and
-// zambrik.exe's, under Wine) can be compared byte for byte.
+// Sine, cosine and power over seeded arguments, with the square root and the
+// arctangent of the same arguments, the same on every host: each build
+// prints the same lines, so that two builds (the POSIX one and zambrik.exe's,
+// under Wine) can be compared byte for byte.
 //
 //   numeric_sweep COUNT [SEED]        one line per case, then the digests
 //   numeric_sweep --digest COUNT [SEED]
@@ -11,8 +12,9 @@
 //                                     the cases whose stored double differs
 //                                     from the one the C library's long
 //                                     double functions give (std::sin,
-//                                     std::cos; std::log2 and std::exp2 in
-//                                     Power's steps)
+//                                     std::cos, std::sqrt, std::atan;
+//                                     std::log2 and std::exp2 in Power's
+//                                     steps)
 //
 // A line is the function, its arguments and its result, each as the 16
 // hexadecimal digits of the double's bits: "sin 41d0000000000000 =
@@ -209,27 +211,45 @@ enum class Mode { kLines, kDigest, kAgainstCLibrary };
 int Sweep(Mode mode, std::uint64_t count, std::uint64_t seed) {
   StartFloatingPointUnit();
   Generator random(seed);
-  Digest sine, cosine, power;
+  Digest sine, cosine, power, root, arctangent;
   for (std::uint64_t i = 0; i < count; ++i) {
     const double x = TrigonometricArgument(random);
     const std::uint64_t s = BitsOf(StoreDouble(Sine(x)));
     const std::uint64_t c = BitsOf(StoreDouble(Cosine(x)));
     const PowerArguments p = PowerArgumentsOf(random);
     const std::uint64_t w = PowerBits(p.base, p.exponent);
+    const std::uint64_t r = BitsOf(StoreDouble(SquareRoot(std::fabs(x))));
+    const std::uint64_t a = BitsOf(StoreDouble(ArcTangent(x)));
     sine.Add(s);
     cosine.Add(c);
     power.Add(w);
+    root.Add(r);
+    arctangent.Add(a);
     if (mode == Mode::kLines) {
-      std::printf("sin %s = %s\ncos %s = %s\npow %s %s = %s\n",
-                  Hex(BitsOf(x)).c_str(), Hex(s).c_str(),
-                  Hex(BitsOf(x)).c_str(), Hex(c).c_str(),
-                  Hex(BitsOf(p.base)).c_str(), Hex(BitsOf(p.exponent)).c_str(),
-                  PowerText(w).c_str());
+      const std::string hex_x = Hex(BitsOf(x));
+      std::printf(
+          "sin %s = %s\ncos %s = %s\npow %s %s = %s\nsqr %s = %s\n"
+          "atan %s = %s\n",
+          hex_x.c_str(), Hex(s).c_str(), hex_x.c_str(), Hex(c).c_str(),
+          Hex(BitsOf(p.base)).c_str(), Hex(BitsOf(p.exponent)).c_str(),
+          PowerText(w).c_str(), Hex(BitsOf(std::fabs(x))).c_str(),
+          Hex(r).c_str(), hex_x.c_str(), Hex(a).c_str());
     } else if (mode == Mode::kAgainstCLibrary) {
       const long double lx = x;
       const std::uint64_t cs = BitsOf(static_cast<double>(std::sin(lx)));
       const std::uint64_t cc = BitsOf(static_cast<double>(std::cos(lx)));
       const std::uint64_t cw = CLibraryPowerBits(p.base, p.exponent);
+      const std::uint64_t cr =
+          BitsOf(static_cast<double>(std::sqrt(std::fabs(lx))));
+      const std::uint64_t ca = BitsOf(static_cast<double>(std::atan(lx)));
+      if (cr != r) {
+        std::printf("sqr %s = %s c %s\n", Hex(BitsOf(std::fabs(x))).c_str(),
+                    Hex(r).c_str(), Hex(cr).c_str());
+      }
+      if (ca != a) {
+        std::printf("atan %s = %s c %s\n", Hex(BitsOf(x)).c_str(),
+                    Hex(a).c_str(), Hex(ca).c_str());
+      }
       if (cs != s) {
         std::printf("sin %s = %s c %s\n", Hex(BitsOf(x)).c_str(),
                     Hex(s).c_str(), Hex(cs).c_str());
@@ -245,13 +265,19 @@ int Sweep(Mode mode, std::uint64_t count, std::uint64_t seed) {
       }
     }
   }
-  std::printf("digest sin %llu %s\ndigest cos %llu %s\ndigest pow %llu %s\n",
-              static_cast<unsigned long long>(sine.count()),
-              Hex(sine.hash()).c_str(),
-              static_cast<unsigned long long>(cosine.count()),
-              Hex(cosine.hash()).c_str(),
-              static_cast<unsigned long long>(power.count()),
-              Hex(power.hash()).c_str());
+  const struct {
+    const char* name;
+    const Digest& digest;
+  } kDigests[] = {{"sin", sine},
+                  {"cos", cosine},
+                  {"pow", power},
+                  {"sqr", root},
+                  {"atan", arctangent}};
+  for (const auto& d : kDigests) {
+    std::printf("digest %s %llu %s\n", d.name,
+                static_cast<unsigned long long>(d.digest.count()),
+                Hex(d.digest.hash()).c_str());
+  }
   return 0;
 }
 
