@@ -511,6 +511,20 @@ inline constexpr ElementaryCase kElementaryCases[] = {
     {ElementaryFunction::kPower, 0x1.0000000000000p-1, -0x1.f440000000000p+9, 0x1.6a09e667f3bcdp+1000, nullptr, nullptr},
     // a negative exponent
     {ElementaryFunction::kPower, 0x1.00068db8bac71p+0, -0x1.ab3f000000000p+22, 0x1.1ecfe92881a5ep-1010, nullptr, nullptr},
+    // a large t, rounded
+    {ElementaryFunction::kPower, 0x1.2000000000000p+4, 0x1.8200000000000p+7, 0x1.bc57708adc2d7p+804, "18^193", "18 ^ 193 = 1.851797463718904D+242"},
+    // a large t, rounded
+    {ElementaryFunction::kPower, 0x1.4000000000000p+2, 0x1.2840ba7666225p+7, 0x1.eac507bba0489p+343, "5^148.12642259594682", "5 ^ 148.1264225959468 = 3.434996067239795D+103"},
+    // a large t, rounded
+    {ElementaryFunction::kPower, 0x1.8000000000000p+3, 0x1.c35a983b79cf5p+7, 0x1.07d05c61f7715p+809, "12^225.6769426904863", "12 ^ 225.6769426904863 = 3.518229914252738D+243"},
+    // a large t, rounded
+    {ElementaryFunction::kPower, 0x1.1000000000000p+4, -0x1.8992c86943441p+7, 0x1.8f69a55e9649ap-805, nullptr, nullptr},
+    // a large t, rounded
+    {ElementaryFunction::kPower, 0x1.c000000000000p+3, 0x1.037443b538592p+8, 0x1.c85f32920a822p+987, "14^259.45415814042747", "14 ^ 259.4541581404275 = 2.331764134633609D+297"},
+    // a large t, rounded
+    {ElementaryFunction::kPower, 0x1.3000000000000p+4, 0x1.12e6106367f63p+7, 0x1.d574fce36deb8p+583, "19^137.44934378284515", "19 ^ 137.4493437828451 = 5.805549213517884D+175"},
+    // a large t, rounded
+    {ElementaryFunction::kPower, 0x1.00000000008ecp+0, 0x1.32656f66eb221p+48, 0x1.66cdc4d893217p+246, "1.0000000000005071^336886218812194.06", "1.000000000000507 ^ 336886218812194.1 = 1.584878535373204D+74"},
     // a negative base
     {ElementaryFunction::kPower, -0x1.0000000000000p+1, 0x1.8000000000000p+1, -0x1.0000000000000p+3, "-2^3", "-2 ^ 3 = -8"},
     // a negative base

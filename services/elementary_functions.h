@@ -15,9 +15,9 @@
 //     double, -3.014435335948845D-05 to the last digit;
 //   CosineExtended(1.5707963267948966) -> 6.123233995736766e-17: the double
 //     nearest to pi/2 lies that far below it;
-//   Log2Parts(10) -> {3.321928094887362348, 6.1979e-20}: so that 10^300,
-//     whose t = 300 log2 10 = 996.578..., gets t to about 2^-90, where a t
-//     of 64 bits could be 2^-54 off;
+//   Log2Parts(10) -> {3.321928094887362348, 6.1979e-20}: head and tail
+//     rounded together give the extended value nearest to log2 10, which
+//     Power's t is made from;
 //   Log2Parts(16) -> {4, 0}: exact, so that Power(16, 7) is 2^28 exactly;
 //   Exp2Extended({0, 0}) -> 1 exactly; Exp2Extended({0.5, 0}) -> sqrt 2 =
 //     1.414213562373095049 (the extended value nearest to it);

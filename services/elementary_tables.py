@@ -11,7 +11,8 @@ constants: the bits of 2/pi, and pi/2, pi/4, ln 2, 1/ln 2, arctan(j/8) and
 cases: commands of sine, cosine, power and pi (and arctangents, which no
   command but pi reaches) with the exact results,
   rounded first to the extended format and then to a double (ties to even
-  each time), as the program computes them, and the whole line it shows.
+  each time), as the program computes them, and the whole line it shows; a
+  power's exact result is that of its extended t (power_as_computed).
 """
 
 import math
@@ -321,7 +322,8 @@ def power_cases():
                  (0.5, 0.5), (7, 1 / 3), (10, 2), (10, 22), (3, 40), (1.1, 1.1),
                  (123456.789, 0.123)]:
         add(a, b, "a fraction or a whole exponent")
-    # Large exponents: t near +-1000, where a t of 64 bits would be 2^-54 off.
+    # Large exponents: t near +-1000, where the extended t is 2^-54 or so off
+    # the exact one, which the result's last digits show.
     for a, b in [(10, 300), (10, 308), (1.5, 1700), (0.999, 700000),
                  (1.0000000001, 7000000000000), (1.0000000000000002, 4e15),
                  (2, 1023), (2, 1023.999), (1.0001, 7000000), (3.7, 500.5),
@@ -332,6 +334,12 @@ def power_cases():
                  (2, -0.5), (10, -0.25), (7.5, -123.456), (1.5, -1800),
                  (10, -320), (0.5, -1000.5), (1.0001, -7000000)]:
         add(a, b, "a negative exponent")
+    # A large t whose rounding to the extended format moves the double: the
+    # exact power would round to its neighbour.
+    for a, b in [(18, 193), (5, 148.12642259594682), (12, 225.6769426904863),
+                 (17, -196.78668526598088), (14, 259.45415814042747),
+                 (19, 137.44934378284515), (1.0000000000005071, 336886218812194.06)]:
+        add(a, b, "a large t, rounded")
     for a, b in [(-2, 3), (-1.5, -1), (-3, 5), (-0.5, -3)]:
         add(a, b, "a negative base")
     return cases
@@ -412,7 +420,23 @@ def exact(function, args):
         return mpmath.atan(args[0])
     if function == "sqr":
         return mpmath.sqrt(args[0])
-    return mpmath.power(args[0], args[1])
+    return power_as_computed(args[0], args[1])
+
+
+def power_as_computed(base, exponent):
+    """base ^ exponent as the program computes it: t = exponent * log2(base)
+    with log2(base) and then the product each rounded to the extended format,
+    n the whole number nearest t, and 2^(t - n) (exact, since t - n is)
+    rounded to the extended format and scaled by 2^n. For a large t the
+    rounding of t moves the result by far more than its last place, which is
+    why the exact power itself is not the reference."""
+    sign = 1
+    if base < 0:
+        sign = -1 if int(exponent) % 2 else 1
+        base = -base
+    t = extended(exponent * extended(mpmath.log(base, 2)))
+    n = mpmath.nint(t)
+    return sign * extended(mpf(2) ** (t - n)) * mpf(2) ** n
 
 
 def rounded_result(function, args):

@@ -216,27 +216,27 @@ long double Power(long double base, long double exponent) {
     negate = std::fmod(exponent, 2.0L) != 0;
     base = -base;
   }
-  // 4. t = exponent * log2(base), with log2(base) as head and tail: t can
-  //    reach 32767, where one unit of an extended t's last place would be
-  //    2^-48, far more than the result's own precision allows. For a power
-  //    of two log2 is a whole number with no tail, so a whole exponent gives
-  //    a whole t and the result is exact. Base 1 has log2 0 for any exponent.
+  // 4. t = exponent * log2(base) in extended precision: log2(base) rounded
+  //    to the extended format, then the product rounded, so that a large t
+  //    carries the rounding the run's digits have always had. For a power of
+  //    two log2 is a whole number, so a whole exponent gives a whole t and
+  //    the result is exact. Base 1 has log2 0 for any exponent.
   std::feclearexcept(FE_ALL_EXCEPT);
   const DoubleExtended log2_base = Log2Parts(Opaque(base));
   if (log2_base.head == 0) return negate ? -1.0L : 1.0L;
-  const long double rounded_t = Opaque(Opaque(exponent) * log2_base.head);
+  const long double log2_rounded = Opaque(log2_base.head + log2_base.tail);
+  const long double t = Opaque(Opaque(exponent) * log2_rounded);
   // 5. Beyond 2^32767.5: too large, or too small to be anything but 0. A NaN
   //    t fails as an overflow, like every invalid operation.
-  if (!(std::fabs(rounded_t) < kPowerExponentLimit)) {
-    if (rounded_t < 0) return negate ? -0.0L : 0.0L;
+  if (!(std::fabs(t) < kPowerExponentLimit)) {
+    if (t < 0) return negate ? -0.0L : 0.0L;
     ErrorStop(ErrorCode::kOverflow);
   }
-  const DoubleExtended t = Multiply(log2_base, exponent);
   // 6. 2^f for |f| <= 1/2, scaled by 2^n; the scaling overflows when the
-  //    result is beyond the extended range, and underflows harmlessly. t's
-  //    head less n is exact: they are within a factor of two, or n is 0.
-  const long double n = std::nearbyint(t.head);
-  const DoubleExtended f = TwoSum(t.head - n, t.tail);
+  //    result is beyond the extended range, and underflows harmlessly. t - n
+  //    is exact: they are within a factor of two, or n is 0.
+  const long double n = std::nearbyint(t);
+  const DoubleExtended f = {t - n, 0};
   const long double result =
       Opaque(std::ldexp(Exp2Extended(f), static_cast<int>(n)));
   ErrorCode fault = PendingFault();
