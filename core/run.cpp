@@ -6,6 +6,7 @@
 #include "core/operator_table.h"
 #include "core/parser.h"
 #include "errors/stop_run.h"
+#include "services/numeric.h"
 
 namespace zambrik {
 namespace {
@@ -41,6 +42,9 @@ void RunCalculation(RunServices& services, ProgramState& state) {
 }
 
 void RunProgram(Host& host) {
+  // Before any digit: no system's start-up may decide the precision or the
+  // rounding of the numbers.
+  StartFloatingPointUnit();
   // The stop is in place before the screen is had, so that a screen that
   // cannot be had is reported.
   RunServices services(host, ScreenStart::kLater);
