@@ -63,6 +63,7 @@ printf '%s\t%s\t%s\t%s\n' \
   zambrik.exe Program zambrik.exe "$(unzip -Zl "$zip" ZAMBRIK/zambrik.exe | awk 'NR == 1 { print $4 }')" \
   zambrik.html Program zambrik.html "$(unzip -Zl "$zip" ZAMBRIK/zambrik.html | awk 'NR == 1 { print $4 }')" |
   diff -u - "$work/files" || fail "the installer's files differ from the zip file's (above)"
+expect_rows RemoveFile $'LogFile\tProgram\tzambrik.txt\tINSTALLDIR\t2'
 expect_rows Environment $'PATH\t*=-PATH\t[INSTALLDIR];[~]\tProgram'
 # 256: a 64-bit component.
 rows Component | grep -q $'^Program\t{[0-9A-F-]*}\tINSTALLDIR\t256\t\tzambrik.exe$' ||
@@ -160,26 +161,30 @@ expect_one_entry() {
   [ "$(display_version "$2")" = "$3" ] || fail "$1: Apps & Features shows $(display_version "$2")"
 }
 # A batch file run in a new command window, in a folder of its own:
-# FOLDER NAME LINE. The window's output and status go to FOLDER/NAME.out and
-# FOLDER/NAME.status.
+# batch FOLDER NAME LINE... The window's output and status go to
+# FOLDER/NAME.out and FOLDER/NAME.status.
 batch() {
-  local folder=$work/$1
+  local folder=$work/$1 name=$2
+  shift 2
   mkdir -p "$folder"
-  printf '@%s\r\n' "$3" >"$folder/$2.bat"
+  printf '@%s\r\n' "$@" >"$folder/$name.bat"
   local status=0
-  (cd "$folder" && "${wine[@]}" cmd /c "$2.bat" </dev/null >"$2.out" 2>&1) || status=$?
-  echo "$status" >"$folder/$2.status"
+  (cd "$folder" && "${wine[@]}" cmd /c "$name.bat" </dev/null >"$name.out" 2>&1) || status=$?
+  echo "$status" >"$folder/$name.status"
 }
-# The run of '3+4' by the command line LINE, in a new folder FOLDER, gives
-# its result, logs it in LOG (relative to FOLDER) and ends with 0.
+# expect_sum FOLDER LOG LINE...: the batch file of the LINEs, whose last
+# runs '3+4', run in a new folder FOLDER, shows the result, logs it in the
+# file LOG and ends with 0.
 expect_sum() {
-  local folder=$1 line=$2 log=$3
-  batch "$folder" sum "$line"
+  local folder=$1 log=$2
+  shift 2
+  local what="'${*: -1}'"
+  batch "$folder" sum "$@"
   [ "$(cat "$work/$folder/sum.status")" = 0 ] ||
-    fail "'$line' ends with $(cat "$work/$folder/sum.status"): $(cat "$work/$folder/sum.out")"
-  grep -q $'^3 + 4 = 7\r$' "$work/$folder/sum.out" || fail "'$line' shows $(od -c "$work/$folder/sum.out")"
-  [ "$(od -An -c "$work/$folder/$log")" = "$(printf '3 + 4 = 7\r\n' | od -An -c)" ] ||
-    fail "'$line' logs $(od -c "$work/$folder/$log" 2>&1)"
+    fail "$what ends with $(cat "$work/$folder/sum.status"): $(cat "$work/$folder/sum.out")"
+  grep -q $'^3 + 4 = 7\r$' "$work/$folder/sum.out" || fail "$what shows $(od -c "$work/$folder/sum.out")"
+  [ "$(od -An -c "$log")" = "$(printf '3 + 4 = 7\r\n' | od -An -c)" ] ||
+    fail "$what logs $(od -c "$log" 2>&1)"
 }
 
 path_before=$("${wine[@]}" reg query "$environment" /v PATH </dev/null | tr -d '\r' | grep PATH)
@@ -188,7 +193,7 @@ msiexec /i "$msi"
   fail "the install puts $(ls "$program_files" 2>&1) into Program Files\ZAMBRIK"
 cmp "$program_files/zambrik.exe" "$work/from-zip/ZAMBRIK/zambrik.exe"
 expect_one_entry "the install" "$product_code" "$version"
-expect_sum by-name 'zambrik 3+4' "$work/by-name/zambrik.txt"
+expect_sum by-name "$work/by-name/zambrik.txt" 'zambrik 3+4'
 "$here/read_version.py" "$program_files/zambrik.exe" | diff -u "$work/version.expected" - ||
   fail "the installed zambrik.exe's version resource differs (above)"
 echo "installed: Program Files\ZAMBRIK, one PATH entry, Apps & Features shows $version; 'zambrik 3+4' in a new window elsewhere"
@@ -206,7 +211,11 @@ newer_code=$(msiinfo export "$work/newer.msi" Property | tr -d '\r' |
 [ "$newer_code" != "$product_code" ] || fail "$newer_version has the product code of $version"
 msiexec /i "$work/newer.msi"
 expect_one_entry "$newer_version over $version" "$newer_code" "$newer_version"
-expect_sum after-upgrade 'zambrik 3+4' "$work/after-upgrade/zambrik.txt"
+expect_sum after-upgrade "$work/after-upgrade/zambrik.txt" 'zambrik 3+4'
+# A run in the program's own folder leaves its log file there, which the
+# uninstall takes too.
+expect_sum in-program-folder "$program_files/zambrik.txt" \
+  'cd /d "C:\Program Files\ZAMBRIK"' 'zambrik 3+4'
 echo "$newer_version over $version: one PATH entry, one Apps & Features entry showing $newer_version; 'zambrik 3+4' works"
 
 msiexec /x "$work/newer.msi"
