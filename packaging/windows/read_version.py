@@ -4,8 +4,8 @@ or Explorer's Details tab reads it:
     packaging/windows/read_version.py PROGRAM.exe
 prints the fixed part's file and product versions and then each string of
 the StringFileInfo tables, one "Name=Value" a line:
-    FixedFileVersion=0.1.0.0
-    FixedProductVersion=0.1.0.0
+    FixedFileVersion=1.2.3.0
+    FixedProductVersion=1.2.3.0
     ProductName=ZAMBRIK
     ...
 The resource comes out of the program through wrestool (icoutils)."""
