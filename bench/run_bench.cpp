@@ -14,7 +14,7 @@
 #include "core/program_state.h"
 #include "core/run.h"
 #include "errors/stop_testing.h"
-#include "platform/simulated_machine.h"
+#include "platform/simulated/machine.h"
 #include "services/run_services.h"
 
 namespace {

@@ -16,7 +16,7 @@ constexpr std::size_t kRedrawWidth = 20;
 
 Text ReadInputLine(Console& console) {
   // A Backspace redraws the line from where it starts.
-  const std::int16_t start_column = console.CursorColumn(0);
+  const std::int16_t start_column = console.CursorColumn();
   const std::int16_t start_row = console.CursorRow();
   Text input_line;
   Text key_text;

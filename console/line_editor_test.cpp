@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "errors/stop_testing.h"
-#include "platform/simulated_machine.h"
+#include "platform/simulated/machine.h"
 #include "services/run_services.h"
 
 namespace zambrik {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "errors/stop_run.h"
-#include "platform/simulated_machine.h"
+#include "platform/simulated/machine.h"
 #include "services/timer.h"
 
 namespace zambrik {

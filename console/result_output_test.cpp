@@ -9,7 +9,7 @@
 
 #include "errors/stop_run.h"
 #include "errors/stop_testing.h"
-#include "platform/simulated_machine.h"
+#include "platform/simulated/machine.h"
 #include "services/timer.h"
 
 namespace zambrik {

@@ -1,7 +1,7 @@
 // The zambrik program on a POSIX host.
 
 #include "core/run.h"
-#include "platform/posix_host.h"
+#include "platform/posix/host.h"
 
 extern char** environ;  // the process environment, as POSIX defines it
 

@@ -3,7 +3,7 @@
 // Test support: one whole run of the program on the simulated machine.
 
 #include "core/run.h"
-#include "platform/simulated_machine.h"
+#include "platform/simulated/machine.h"
 
 namespace zambrik {
 

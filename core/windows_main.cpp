@@ -1,7 +1,7 @@
 // The zambrik program on a Windows host.
 
 #include "core/run.h"
-#include "platform/windows_host.h"
+#include "platform/windows/host.h"
 
 int main() {
   zambrik::WindowsHost host;

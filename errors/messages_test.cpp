@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "errors/error_code.h"
-#include "platform/cp437.h"
+#include "platform/posix/utf8.h"
 
 namespace zambrik {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "errors/error_code.h"
 #include "errors/error_stop.h"
-#include "platform/cp437.h"
+#include "platform/posix/utf8.h"
 
 namespace zambrik {
 namespace {

@@ -31,7 +31,7 @@
 #include "core/operator_table.h"
 #include "core/parser.h"
 #include "errors/stop_testing.h"
-#include "platform/simulated_machine.h"
+#include "platform/simulated/machine.h"
 #include "services/number_text.h"
 #include "services/run_services.h"
 

@@ -44,8 +44,8 @@
 #include <string>
 
 #include "core/run_testing.h"
-#include "platform/key_decoder.h"
-#include "platform/simulated_machine.h"
+#include "platform/posix/key_decoder.h"
+#include "platform/simulated/machine.h"
 #include "services/timer.h"
 
 namespace zambrik {

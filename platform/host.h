@@ -44,11 +44,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/pc_key.h"
 #include "platform/screen_change.h"
 
@@ -78,13 +78,6 @@ struct ScreenGeometry {
   std::int16_t width = kTextModeWidth;
   ScreenPosition cursor{kTextModeRows, 1};
 };
-
-/// A point on the host's monotonic clock, in nanoseconds from an origin of
-/// the host's choosing.
-using MonotonicTime = std::int64_t;
-
-/// The deadline of a wait that has no time limit.
-constexpr MonotonicTime kNoDeadline = std::numeric_limits<MonotonicTime>::max();
 
 /// An output file being written, from BeginOutputFile until it is committed
 /// or abandoned.

@@ -10,7 +10,7 @@ namespace {
 constexpr char kNul = 0x00;
 constexpr char kTab = 0x09;
 constexpr char kLineFeed = 0x0A;
-constexpr char kHome = 0x0B;
+constexpr char kCursorHome = 0x0B;  // not the Home key: a control code
 constexpr char kFormFeed = 0x0C;
 constexpr char kCarriageReturn = 0x0D;
 constexpr std::string_view kLineEnd = "\r\n";
@@ -25,10 +25,19 @@ constexpr int kBusyPolls = 64;
 /// with a digit, minus or equals, and F11 and F12 alone and with Shift, Ctrl
 /// or Alt.
 bool IsKeptScanCode(unsigned char scan) {
-  return scan == 0x03 || (scan >= 0x0F && scan <= 0x19) ||
-         (scan >= 0x1E && scan <= 0x26) || (scan >= 0x2C && scan <= 0x32) ||
-         (scan >= 0x3B && scan <= 0x44) || (scan >= 0x47 && scan <= 0x49) ||
-         scan == 0x4B || scan == 0x4D || (scan >= 0x4F && scan <= 0x8C);
+  const auto is = [scan](ScanCode code) {
+    return scan == static_cast<unsigned char>(code);
+  };
+  const auto from = [scan](ScanCode first, ScanCode last) {
+    return scan >= static_cast<unsigned char>(first) &&
+           scan <= static_cast<unsigned char>(last);
+  };
+  return is(ScanCode::kCtrl2) || from(ScanCode::kShiftTab, ScanCode::kAltP) ||
+         from(ScanCode::kAltA, ScanCode::kAltL) ||
+         from(ScanCode::kAltZ, ScanCode::kAltM) ||
+         from(ScanCode::kF1, ScanCode::kF10) ||
+         from(ScanCode::kHome, ScanCode::kPgUp) || is(ScanCode::kLeft) ||
+         is(ScanCode::kRight) || from(ScanCode::kEnd, ScanCode::kAltF12);
 }
 
 }  // namespace
@@ -108,7 +117,7 @@ std::int16_t Console::CursorRow() const {
   return screen_ ? screen_->next_row() : row_;
 }
 
-std::int16_t Console::CursorColumn(std::int16_t /*dummy*/) const {
+std::int16_t Console::CursorColumn() const {
   if (screen_) return screen_->next_column();
   // A column past the last cell is a pending wrap: the next character goes to
   // column 1.
@@ -146,7 +155,7 @@ void Console::Write(std::string_view text, std::string& out) {
       case kCarriageReturn:
         LineEnd(out);
         break;
-      case kHome:  // written as they are, back to column 1
+      case kCursorHome:  // written as they are, back to column 1
       case kFormFeed:
         out += c;
         column_ = 1;

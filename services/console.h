@@ -39,8 +39,8 @@ class Console {
   /// character goes to.
   std::int16_t CursorRow() const;
 
-  /// The cursor's column, from 1. The argument is a dummy, always 0.
-  std::int16_t CursorColumn(std::int16_t dummy) const;
+  /// The cursor's column, from 1.
+  std::int16_t CursorColumn() const;
 
   /// Moves the cursor to `row`, `column` (from 1); error 5 outside the screen.
   void SetCursor(std::int16_t row, std::int16_t column);

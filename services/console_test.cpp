@@ -11,7 +11,7 @@
 
 #include "errors/error_code.h"
 #include "errors/stop_testing.h"
-#include "platform/simulated_machine.h"
+#include "platform/simulated/machine.h"
 #include "services/timer.h"
 
 namespace zambrik {
@@ -28,7 +28,7 @@ class RedirectedConsoleTest : public testing::Test {
     machine_.output.clear();
   }
 
-  std::int16_t Column() const { return console_.CursorColumn(0); }
+  std::int16_t Column() const { return console_.CursorColumn(); }
 
   SimulatedMachine machine_;
   Console console_{machine_};
@@ -105,7 +105,7 @@ TEST(RedirectedConsoleCasesTest, ControlCodesAndTheColumnCount) {
     Console console(machine);
     console.PrintText(c.text);
     EXPECT_EQ(machine.output, c.output);
-    EXPECT_EQ(console.CursorColumn(0), c.column);
+    EXPECT_EQ(console.CursorColumn(), c.column);
   }
 }
 
@@ -143,7 +143,7 @@ TEST(RedirectedConsoleCasesTest, PrintIntegerZonedFromColumnOne) {
     Console console(machine);
     console.PrintIntegerZoned(c.n);
     EXPECT_EQ(machine.output, c.output);
-    EXPECT_EQ(console.CursorColumn(0), 15);
+    EXPECT_EQ(console.CursorColumn(), 15);
   }
 }
 

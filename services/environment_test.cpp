@@ -8,7 +8,7 @@
 
 #include "errors/error_code.h"
 #include "errors/stop_testing.h"
-#include "platform/simulated_machine.h"
+#include "platform/simulated/machine.h"
 
 namespace zambrik {
 namespace {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "platform/cp437.h"
+#include "platform/posix/utf8.h"
 #include "tests/binary_run.h"
 
 namespace {

@@ -1,0 +1,85 @@
+#pragma once
+
+// The host of a real run: standard input and output, the terminal, the
+// monotonic clock, the process environment and the file system of a POSIX
+// system. Texts are UTF-8 on this side and code page 437 on the program's.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/host.h"
+#include "platform/posix/files.h"
+#include "platform/posix/terminal.h"
+#include "platform/posix/terminal_renderer.h"
+
+namespace zambrik {
+
+/// The command tail of a POSIX run: the `count` arguments after the
+/// program's name, joined by single blanks, decoded from UTF-8.
+/// {"sqr", "16"} -> 'sqr 16'; {"3+4", ""} -> '3+4 '; {"ä"} -> 0x84.
+std::string CommandTailOfArguments(std::size_t count,
+                                   const char* const* arguments);
+
+class PosixHost final : public Host {
+ public:
+  /// Takes the program's arguments and environment as the process got them,
+  /// asks once whether standard input and output are terminals, and takes
+  /// over the signals that end or stop a run.
+  PosixHost(int argc, char** argv, char** envp);
+  PosixHost(const PosixHost&) = delete;
+  PosixHost& operator=(const PosixHost&) = delete;
+
+  std::string CommandTail() const override {
+    return CommandTailOfArguments(argument_count_, arguments_);
+  }
+  /// The process environment, and behind it the CMDLINE entry the host adds
+  /// when none holds CMDLINE (see CmdlineEntryToAdd).
+  std::size_t EnvironmentCount() const override {
+    return environment_count_ + (added_cmdline_.has_value() ? 1 : 0);
+  }
+  std::string EnvironmentAt(std::size_t index) const override;
+  bool InputIsConsole() const override { return input_is_console_; }
+  bool OutputIsConsole() const override { return output_is_console_; }
+  ScreenGeometry StartScreen() override;
+  void DrawScreen(const std::vector<ScreenChange>& changes,
+                  ScreenPosition cursor) override;
+  void WriteOutput(std::string_view bytes) override;
+  int ReadInputByte() override;
+  bool ReadKey(PcKey* key) override { return terminal_.ReadKey(key); }
+  void RestForKey() override;
+  bool WaitForKey() override { return terminal_.WaitForKey(-1); }
+  void WaitForKeyPress(MonotonicTime deadline) override;
+  void DiscardKeys() override { terminal_.DiscardKeys(); }
+  MonotonicTime Now() override { return MonotonicNanoseconds(); }
+  FileError BeginOutputFile(std::string_view name, OutputFileId* id) override;
+  FileError WriteOutputFile(OutputFileId id, std::string_view bytes) override;
+  FileError CommitOutputFile(OutputFileId id) override {
+    return FileErrorOf(files_.Commit(id));
+  }
+  void AbandonOutputFile(OutputFileId id) override { files_.Abandon(id); }
+
+ protected:
+  void EndProcess(int status) override;
+
+ private:
+  /// Writes UTF-8 bytes to standard output, until it turns out closed.
+  void WriteStandardOutput(std::string_view bytes);
+
+  std::size_t argument_count_;
+  char** arguments_;
+  std::size_t environment_count_ = 0;
+  char** environment_;
+  std::optional<std::string> added_cmdline_;
+  bool input_is_console_;
+  bool output_is_console_;
+  bool output_closed_ = false;
+  /// Bytes of redirected standard input read but not given yet: the rest of
+  /// a UTF-8 sequence that broke off.
+  std::string pending_input_;
+  TerminalRenderer renderer_{kTextModeRows, kTextModeWidth};
+  PosixFiles files_;
+  Terminal terminal_;
+};
+
+}  // namespace zambrik

@@ -1,0 +1,412 @@
+#include "platform/posix/terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/clock.h"
+#include "platform/posix/key_decoder.h"
+
+namespace zambrik {
+namespace {
+
+constexpr std::int64_t kNanosecondsPerMillisecond = 1000000;
+
+/// How long a lone ESC waits for the rest of a sequence.
+constexpr int kEscapeSettleMilliseconds = 30;
+
+/// How often a wait looks for a new byte while others are already waiting,
+/// where the terminal cannot be told to wake only for one more.
+constexpr int kNewByteCheckMilliseconds = 5;
+
+/// The most bytes the terminal can be told to wait for (VMIN is one byte).
+constexpr int kMostReadableFrom = 255;
+
+/// The poll results that say the terminal gives no more bytes.
+constexpr short kHangUp = POLLHUP | POLLERR | POLLNVAL;
+
+/// Waits until `fd` is readable or `milliseconds` have passed on the
+/// monotonic clock (no limit when negative), sleeping in the kernel; the
+/// poll's events, 0 when the time ran out. A signal does not make the wait
+/// longer.
+short WaitReadable(int fd, int milliseconds) {
+  const std::int64_t deadline =
+      MonotonicNanoseconds() + milliseconds * kNanosecondsPerMillisecond;
+  pollfd entry{fd, POLLIN, 0};
+  for (;;) {
+    int timeout = milliseconds < 0 ? -1 : 0;
+    if (milliseconds > 0) {
+      const std::int64_t left = deadline - MonotonicNanoseconds();
+      if (left > 0) {
+        timeout = static_cast<int>((left + kNanosecondsPerMillisecond - 1) /
+                                   kNanosecondsPerMillisecond);
+      }
+    }
+    const int ready = ::poll(&entry, 1, timeout);
+    if (ready > 0) return entry.revents;
+    if (ready == 0) return 0;
+    if (errno != EINTR) return POLLERR;
+  }
+}
+
+int BytesWaiting(int fd) {
+  int count = 0;
+  if (::ioctl(fd, FIONREAD, &count) != 0) return 0;
+  return count;
+}
+
+/// No echo, no line buffering, no CR-to-LF translation, no flow-control keys
+/// and no signal keys: Ctrl+C, Ctrl+Z and Ctrl+\ are ordinary keys. Output
+/// processing stays as it was.
+void MakeRaw(termios& settings) {
+  settings.c_iflag &= ~static_cast<tcflag_t>(
+      IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+  settings.c_lflag &=
+      ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  settings.c_cc[VMIN] = 1;
+  settings.c_cc[VTIME] = 0;
+}
+
+/// Holds back every signal for as long as it lives, so that a handler never
+/// sees a change of the terminal half made.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t all;
+    ::sigfillset(&all);
+    ::sigprocmask(SIG_BLOCK, &all, &previous_);
+  }
+  ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+}  // namespace
+
+bool Terminal::Foreground() const { return ::tcgetpgrp(fd_) == ::getpgrp(); }
+
+bool Terminal::Acquire() {
+  if (fd_ < 0) {
+    fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd_ < 0) return false;
+  }
+  if (raw_) return true;
+  // A background run leaves the terminal alone, so it is never stopped for
+  // touching it.
+  if (!Foreground()) return false;
+  // A signal between taking raw mode and noting it would leave the terminal
+  // raw at the end.
+  SignalsHeld held;
+  if (::tcgetattr(fd_, &saved_) != 0) return false;
+  if ((saved_.c_iflag & ICRNL) != 0) typed_ahead_ = BytesWaiting(fd_);
+  termios raw = saved_;
+  MakeRaw(raw);
+  // TCSANOW, not TCSAFLUSH: keys typed before the run stay.
+  if (::tcsetattr(fd_, TCSANOW, &raw) != 0) return false;
+  raw_ = true;
+  return true;
+}
+
+void Terminal::Restore() {
+  if (fd_ >= 0 && raw_) {
+    // Keys typed during the run stay for whoever reads the terminal next.
+    ::tcsetattr(fd_, TCSANOW, &saved_);
+    raw_ = false;
+  }
+}
+
+void Terminal::Reacquire() {
+  // Continued in the background, the run leaves the terminal alone, as at
+  // its start.
+  if (fd_ < 0 || !Foreground()) return;
+  if (!raw_) {
+    // The stop gave the settings back, and the shell may have set its own
+    // since: those are the ones to give back at the end.
+    if (::tcgetattr(fd_, &saved_) != 0) return;
+    raw_ = true;
+  }
+  termios raw = saved_;
+  MakeRaw(raw);
+  ::tcsetattr(fd_, TCSANOW, &raw);
+}
+
+bool Terminal::SetReadableFrom(int count) {
+  if (count > kMostReadableFrom) return false;
+  SignalsHeld held;
+  // A stop may have given the terminal back meanwhile, and a run continued
+  // in the background leaves it alone.
+  if (!raw_ || !Foreground()) return false;
+  termios raw = saved_;
+  MakeRaw(raw);
+  raw.c_cc[VMIN] = static_cast<cc_t>(count);
+  return ::tcsetattr(fd_, TCSANOW, &raw) == 0;
+}
+
+void Terminal::Consume(std::size_t count) {
+  unread_begin_ = unread_begin_ + static_cast<sig_atomic_t>(count);
+  if (unread_begin_ >= unread_end_) {
+    // The end first: in between, a handler sees nothing unread.
+    unread_end_ = 0;
+    unread_begin_ = 0;
+  }
+}
+
+bool Terminal::MakeRoom() {
+  if (unread_end_ < kUnreadCapacity) return true;
+  if (unread_begin_ == 0) return false;
+  SignalsHeld held;
+  const sig_atomic_t count = unread_end_ - unread_begin_;
+  std::memmove(unread_, unread_ + unread_begin_,
+               static_cast<std::size_t>(count));
+  unread_begin_ = 0;
+  unread_end_ = count;
+  return true;
+}
+
+Terminal::ByteRead Terminal::ReadByte(int milliseconds) {
+  if (ended_) return ByteRead::kEnd;
+  if (!MakeRoom()) return ByteRead::kNothing;
+  const short events = WaitReadable(fd_, milliseconds);
+  if (events == 0) return ByteRead::kNothing;
+  char byte = 0;
+  ssize_t got;
+  do {
+    got = ::read(fd_, &byte, 1);
+  } while (got < 0 && errno == EINTR);
+  if (got != 1) {
+    if ((events & kHangUp) != 0 || got == 0 || errno != EAGAIN) ended_ = true;
+    return ended_ ? ByteRead::kEnd : ByteRead::kNothing;
+  }
+  if (typed_ahead_ > 0) {
+    --typed_ahead_;
+    if (byte == '\n') byte = '\r';
+  }
+  unread_[unread_end_] = byte;
+  // The byte is in place before a handler can see it counted.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  unread_end_ = unread_end_ + 1;
+  return ByteRead::kByte;
+}
+
+bool Terminal::AskCursor(int output_fd, int milliseconds,
+                         ScreenPosition* position) {
+  if (!Acquire()) return false;
+  static constexpr char kAsk[] = "\x1B[6n";
+  // Only a request that went out whole can be answered.
+  std::size_t sent = 0;
+  while (sent < sizeof kAsk - 1) {
+    const ssize_t written =
+        ::write(output_fd, kAsk + sent, sizeof kAsk - 1 - sent);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    sent += static_cast<std::size_t>(written);
+  }
+  const std::int64_t deadline =
+      MonotonicNanoseconds() + milliseconds * kNanosecondsPerMillisecond;
+  for (;;) {
+    const std::int64_t left = deadline - MonotonicNanoseconds();
+    if (left <= 0) return false;
+    const ByteRead read =
+        ReadByte(static_cast<int>(left / kNanosecondsPerMillisecond) + 1);
+    if (read == ByteRead::kEnd) return false;
+    if (read == ByteRead::kNothing) {
+      // Time is up, or the keys before the answer fill the buffer.
+      if (unread_end_ - unread_begin_ >= kUnreadCapacity) return false;
+      continue;
+    }
+    // The answer is CSI row ; column R, and reading stops at its R; keys
+    // before it are kept.
+    const std::string_view bytes = Unread();
+    if (bytes.back() != 'R') continue;
+    const std::size_t start = bytes.rfind("\x1B[");
+    if (start == std::string_view::npos) continue;
+    int row = 0;
+    int column = 0;
+    bool number_seen = false;
+    bool ok = true;
+    int* field = &row;
+    for (std::size_t i = start + 2; ok && i + 1 < bytes.size(); ++i) {
+      const char c = bytes[i];
+      if (c >= '0' && c <= '9') {
+        *field = *field * 10 + (c - '0');
+        number_seen = true;
+        if (*field > 32767) ok = false;
+      } else if (c == ';' && field == &row) {
+        field = &column;
+      } else {
+        ok = false;
+      }
+    }
+    if (ok && number_seen && field == &column && row > 0 && column > 0) {
+      // The answer is the last of the unread bytes: cut it off.
+      unread_end_ =
+          unread_end_ - static_cast<sig_atomic_t>(bytes.size() - start);
+      if (unread_end_ == unread_begin_) Consume(0);
+      position->row = static_cast<std::int16_t>(row);
+      position->column = static_cast<std::int16_t>(column);
+      return true;
+    }
+  }
+}
+
+bool Terminal::NextKey(int milliseconds, PcKey* key) {
+  for (;;) {
+    if (Unread().empty() && ReadByte(milliseconds) != ByteRead::kByte) {
+      return false;
+    }
+    DecodedKey decoded = DecodeKey(Unread(), true);
+    while (decoded.status == DecodedKey::Status::kIncomplete) {
+      // The rest of a sequence follows within a few milliseconds, or the
+      // bytes stand for themselves.
+      const bool more = ReadByte(kEscapeSettleMilliseconds) == ByteRead::kByte;
+      decoded = DecodeKey(Unread(), more);
+    }
+    Consume(decoded.consumed);
+    if (decoded.status == DecodedKey::Status::kKey) {
+      *key = decoded.key;
+      return true;
+    }
+  }
+}
+
+bool Terminal::ReadKey(PcKey* key) { return Acquire() && NextKey(0, key); }
+
+void Terminal::RestForKey(int milliseconds) {
+  if (!Unread().empty()) return;  // a key is there already
+  if (Acquire() && !ended_) {
+    WaitReadable(fd_, milliseconds);
+    return;
+  }
+  // No keyboard: only time passes.
+  timespec pause{
+      static_cast<time_t>(milliseconds / 1000),
+      static_cast<long>(milliseconds % 1000 * kNanosecondsPerMillisecond)};
+  ::nanosleep(&pause, nullptr);
+}
+
+bool Terminal::WaitForKeyPress(std::int64_t deadline_ns) {
+  bool keyboard = Acquire() && !ended_;
+  int waiting = keyboard ? BytesWaiting(fd_) : 0;
+  // With bytes already waiting the terminal is readable at once. It is told
+  // to be readable only from one byte more on (VMIN), so that the wait still
+  // sleeps until that byte comes; where that cannot be had, the count is
+  // looked at every few milliseconds instead.
+  const bool minimum_changed = waiting > 0;
+  bool counting = waiting > 0 && !SetReadableFrom(waiting + 1);
+  bool surprised = false;
+  bool arrived = false;
+  for (;;) {
+    const std::int64_t left = deadline_ns - MonotonicNanoseconds();
+    if (left <= 0) break;
+    if (!keyboard) {
+      timespec pause{static_cast<time_t>(left / 1000000000),
+                     static_cast<long>(left % 1000000000)};
+      ::nanosleep(&pause, nullptr);
+      continue;
+    }
+    short events = 0;
+    if (counting) {
+      // The terminal is readable all along: a poll would not sleep.
+      const std::int64_t pause_ns = std::min<std::int64_t>(
+          left, kNewByteCheckMilliseconds * kNanosecondsPerMillisecond);
+      timespec pause{0, static_cast<long>(pause_ns)};
+      ::nanosleep(&pause, nullptr);
+    } else {
+      events = WaitReadable(
+          fd_, static_cast<int>((left + kNanosecondsPerMillisecond - 1) /
+                                kNanosecondsPerMillisecond));
+    }
+    const int now_waiting = BytesWaiting(fd_);
+    if (now_waiting > waiting) {
+      arrived = true;
+      break;
+    }
+    if ((events & kHangUp) != 0) {
+      // No key can come any more: only time passes.
+      ended_ = true;
+      keyboard = false;
+      continue;
+    }
+    if (now_waiting < waiting) {
+      // Another reader of the terminal took some: what is left counts.
+      waiting = now_waiting;
+      counting = !SetReadableFrom(waiting + 1) && waiting > 0;
+      continue;
+    }
+    if (events == 0 || counting) {
+      surprised = false;
+      continue;
+    }
+    // Readable, yet no byte more: the minimum was lost (raw mode taken again
+    // after a stop) or this system's poll does not heed it. Set once more,
+    // and after a second time count instead.
+    if (surprised) {
+      counting = true;
+    } else {
+      surprised = true;
+      counting = !SetReadableFrom(waiting + 1);
+    }
+  }
+  if (minimum_changed) SetReadableFrom(1);
+  return arrived;
+}
+
+bool Terminal::WaitForKey(int milliseconds) {
+  if (!Unread().empty()) return true;  // a key is there already
+  // A terminal that hangs up gives no bytes: the wait ends then too.
+  return Acquire() && ReadByte(milliseconds) == ByteRead::kByte;
+}
+
+void Terminal::DiscardKeys() {
+  if (!Acquire()) return;
+  ::tcflush(fd_, TCIFLUSH);
+  Consume(static_cast<std::size_t>(unread_end_ - unread_begin_));
+  typed_ahead_ = 0;
+}
+
+void Terminal::GiveBackUnread() {
+  const sig_atomic_t begin = unread_begin_;
+  const sig_atomic_t end = unread_end_;
+  if (fd_ < 0 || !raw_ || begin >= end) return;
+#ifdef TIOCSTI
+  // What the terminal still holds came after the unread bytes: it is taken
+  // out and goes back behind them. Taken out only where the bytes can go
+  // back: Linux checks whether TIOCSTI is allowed before it reads the byte
+  // to put in, so a call with no byte fails with EFAULT exactly then. Raw
+  // mode is still on, so nothing is echoed or translated on the way in.
+  char later[kUnreadCapacity];
+  int later_count = 0;
+#ifdef __linux__
+  if (::ioctl(fd_, TIOCSTI, nullptr) == 0 || errno != EFAULT) return;
+  const int holds = BytesWaiting(fd_);
+  if (holds <= kUnreadCapacity) {
+    while (later_count < holds) {
+      const ssize_t got = ::read(fd_, later + later_count,
+                                 static_cast<std::size_t>(holds - later_count));
+      if (got <= 0) break;
+      later_count += static_cast<int>(got);
+    }
+  }
+#endif
+  for (sig_atomic_t i = begin; i < end; ++i) {
+    if (::ioctl(fd_, TIOCSTI, &unread_[i]) != 0) break;
+  }
+  for (int i = 0; i < later_count; ++i) {
+    if (::ioctl(fd_, TIOCSTI, &later[i]) != 0) break;
+  }
+#endif
+  unread_end_ = 0;
+  unread_begin_ = 0;
+}
+
+}  // namespace zambrik

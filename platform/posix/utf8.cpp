@@ -1,0 +1,59 @@
+#include "platform/posix/utf8.h"
+
+#include <algorithm>
+
+namespace zambrik {
+
+std::size_t Utf8SequenceLength(unsigned char lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 1;
+}
+
+Utf8Character FirstUtf8Character(std::string_view bytes, bool more_may_come) {
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  const Utf8Character as_is{1, static_cast<char>(lead)};
+  const std::size_t length = Utf8SequenceLength(lead);
+  if (length == 1) return as_is;  // ASCII, or a byte that begins nothing
+  const std::size_t present = std::min(length, bytes.size());
+  char32_t c = lead & (0x7F >> length);
+  for (std::size_t k = 1; k < present; ++k) {
+    const auto next = static_cast<unsigned char>(bytes[k]);
+    if (!IsUtf8Continuation(next)) return as_is;
+    c = (c << 6) | (next & 0x3F);
+  }
+  if (present < length) return more_may_come ? Utf8Character{} : as_is;
+  // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+  const bool overlong =
+      (length == 3 && c < 0x800) || (length == 4 && c < 0x10000);
+  if (overlong || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return as_is;
+  return Utf8Character{length, Cp437Byte(c)};
+}
+
+void AppendDecodedUtf8(std::string& out, std::string_view utf8) {
+  while (!utf8.empty()) {
+    const Utf8Character character = FirstUtf8Character(utf8, false);
+    out += character.byte;
+    utf8.remove_prefix(character.length);
+  }
+}
+
+std::string DecodeUtf8(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  AppendDecodedUtf8(out, utf8);
+  return out;
+}
+
+std::string EncodeUtf8(std::string_view cp437) {
+  std::string out;
+  out.reserve(cp437.size() + cp437.size() / 4);
+  EncodeUtf8Pieces(cp437, [&out](std::string_view piece) {
+    out += piece;
+    return true;
+  });
+  return out;
+}
+
+}  // namespace zambrik

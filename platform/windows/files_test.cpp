@@ -1,0 +1,236 @@
+// The output files of the Windows host against a real file system, in a
+// fresh directory of the system's temporary folder.
+
+#include "platform/windows/files.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "platform/windows/test_directory.h"
+
+namespace zambrik {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+/// Files by name with their content; a directory as "name/" with none.
+using Tree = std::map<std::string, std::string>;
+
+constexpr FileError kNone = FileError::kNone;
+constexpr FileError kTooManyFiles = FileError::kTooManyFiles;
+constexpr FileError kPermissionDenied = FileError::kPermissionDenied;
+constexpr FileError kPathFileAccessError = FileError::kPathFileAccessError;
+constexpr FileError kPathNotFound = FileError::kPathNotFound;
+
+class WindowsFilesTest : public FreshDirectoryTest {
+ protected:
+  /// The path of `name` in the directory, as the host is given it.
+  std::u16string Path(const std::string& name) const {
+    const std::wstring wide = (directory_ / name).wstring();
+    return std::u16string(wide.begin(), wide.end());
+  }
+
+  void MakeFile(const std::string& name, const std::string& content) const {
+    std::ofstream(directory_ / name, std::ios::binary) << content;
+  }
+
+  /// Every entry of the directory.
+  Tree Files() const {
+    Tree files;
+    for (const fs::directory_entry& entry :
+         fs::directory_iterator(directory_)) {
+      const std::string name = entry.path().filename().string();
+      if (entry.is_directory()) {
+        files[name + "/"] = "";
+        continue;
+      }
+      std::ifstream file(entry.path(), std::ios::binary);
+      std::ostringstream content;
+      content << file.rdbuf();
+      files[name] = content.str();
+    }
+    return files;
+  }
+
+  /// Puts `content` out to `name` in one write and a commit; the first
+  /// failure's error number, or kNone.
+  FileError PutOut(WindowsFiles& files, const std::u16string& path,
+                   const std::string& content) {
+    OutputFileId id = -1;
+    if (const FileError status = files.Begin(path, &id); status != kNone) {
+      return status;
+    }
+    if (const FileError status = files.Write(id, content); status != kNone) {
+      files.Abandon(id);
+      return status;
+    }
+    return files.Commit(id);
+  }
+};
+
+TEST_F(WindowsFilesTest, NewFileAppearsOnlyWhenCommitted) {
+  WindowsFiles files;
+  OutputFileId id = -1;
+  ASSERT_EQ(files.Begin(Path("zambrik.txt"), &id), kNone);
+  ASSERT_EQ(files.Write(id, "3 + 4 = 7\r\n"), kNone);
+  EXPECT_EQ(Files().count("zambrik.txt"), 0u) << "before the commit";
+  ASSERT_EQ(files.Commit(id), kNone);
+  EXPECT_EQ(Files(), (Tree{{"zambrik.txt", "3 + 4 = 7\r\n"}}));
+}
+
+TEST_F(WindowsFilesTest, OldContentStaysWholeUntilTheCommit) {
+  MakeFile("zambrik.txt", "old line\r\n");
+  WindowsFiles files;
+  OutputFileId id = -1;
+  ASSERT_EQ(files.Begin(Path("zambrik.txt"), &id), kNone);
+  ASSERT_EQ(files.Write(id, "new"), kNone);
+  EXPECT_EQ(Files()["zambrik.txt"], "old line\r\n");
+  ASSERT_EQ(files.Write(id, " line\r\n"), kNone);
+  ASSERT_EQ(files.Commit(id), kNone);
+  EXPECT_EQ(Files(), (Tree{{"zambrik.txt", "new line\r\n"}}));
+}
+
+TEST_F(WindowsFilesTest, AbandonLeavesTheOldFileAndNoStrayFile) {
+  MakeFile("zambrik.txt", "old\r\n");
+  {
+    WindowsFiles files;
+    OutputFileId id = -1;
+    ASSERT_EQ(files.Begin(Path("zambrik.txt"), &id), kNone);
+    ASSERT_EQ(files.Write(id, "new\r\n"), kNone);
+    files.Abandon(id);
+  }
+  {
+    // An end without a commit drops the new content too.
+    WindowsFiles files;
+    OutputFileId id = -1;
+    ASSERT_EQ(files.Begin(Path("zambrik.txt"), &id), kNone);
+    ASSERT_EQ(files.Write(id, "new\r\n"), kNone);
+  }
+  EXPECT_EQ(Files(), (Tree{{"zambrik.txt", "old\r\n"}}));
+}
+
+TEST_F(WindowsFilesTest, BytesGoOutAsTheyAre) {
+  // No translation of line ends, and code page 437 bytes as they are.
+  const std::string bytes = "a\nb\r\n\x84\x9A\x00z"s;
+  WindowsFiles files;
+  ASSERT_EQ(PutOut(files, Path("bytes.txt"), bytes), kNone);
+  EXPECT_EQ(Files()["bytes.txt"], bytes);
+}
+
+// The program names its log file relative to the current directory, with
+// either separator.
+TEST_F(WindowsFilesTest, RelativeNamesReplaceTheirFiles) {
+  fs::create_directory(directory_ / "logs");
+  MakeFile("zambrik.txt", "old\r\n");
+  MakeFile("logs\\zambrik.txt", "old\r\n");
+  const fs::path before = fs::current_path();
+  fs::current_path(directory_);
+  WindowsFiles files;
+  const FileError plain = PutOut(files, u"zambrik.txt", "new\r\n");
+  const FileError slash = PutOut(files, u"logs/zambrik.txt", "newer\r\n");
+  fs::current_path(before);
+  EXPECT_EQ(plain, kNone);
+  EXPECT_EQ(slash, kNone);
+  EXPECT_EQ(Files(), (Tree{{"logs/", ""}, {"zambrik.txt", "new\r\n"}}));
+  std::ifstream file(directory_ / "logs" / "zambrik.txt", std::ios::binary);
+  std::ostringstream content;
+  content << file.rdbuf();
+  EXPECT_EQ(content.str(), "newer\r\n");
+}
+
+TEST_F(WindowsFilesTest, FailuresAreTheProgramsErrorNumbers) {
+  MakeFile("read-only.txt", "kept\r\n");
+  const std::u16string read_only = Path("read-only.txt");
+  ASSERT_TRUE(
+      ::SetFileAttributesW(reinterpret_cast<const wchar_t*>(read_only.c_str()),
+                           FILE_ATTRIBUTE_READONLY));
+  fs::create_directory(directory_ / "folder");
+  struct Case {
+    const char* name;
+    std::u16string path;
+    FileError error;
+  };
+  const Case cases[] = {
+      {"a read-only file", read_only, kPathFileAccessError},
+      {"a directory", Path("folder"), kPathFileAccessError},
+      {"a directory that is not there", Path("missing\\zambrik.txt"),
+       kPathNotFound},
+      {"a name in a file that is no directory",
+       Path("read-only.txt\\zambrik.txt"), kPathNotFound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowsFiles files;
+    OutputFileId id = -1;
+    EXPECT_EQ(files.Begin(c.path, &id), c.error);
+  }
+  EXPECT_EQ(Files(), (Tree{{"folder/", ""}, {"read-only.txt", "kept\r\n"}}));
+}
+
+TEST_F(WindowsFilesTest, AFileHeldWithoutSharingIsDenied) {
+  MakeFile("zambrik.txt", "old\r\n");
+  const std::u16string path = Path("zambrik.txt");
+  HANDLE held = ::CreateFileW(reinterpret_cast<const wchar_t*>(path.c_str()),
+                              GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  WindowsFiles files;
+  OutputFileId id = -1;
+  EXPECT_EQ(files.Begin(path, &id), kPermissionDenied);
+  ::CloseHandle(held);
+  EXPECT_EQ(Files(), (Tree{{"zambrik.txt", "old\r\n"}}));
+}
+
+TEST_F(WindowsFilesTest, BothSeparatorsAndTheDrive) {
+  fs::create_directory(directory_ / "logs");
+  // The full path with its drive, "/" and "\" mixed.
+  std::u16string path = Path("logs");
+  path += u"/zambrik.txt";
+  ASSERT_GE(path.size(), 3u);
+  ASSERT_EQ(path[1], u':');
+  WindowsFiles files;
+  ASSERT_EQ(PutOut(files, path, "x\r\n"), kNone);
+  std::ifstream file(directory_ / "logs" / "zambrik.txt", std::ios::binary);
+  std::ostringstream content;
+  content << file.rdbuf();
+  EXPECT_EQ(content.str(), "x\r\n");
+  EXPECT_EQ(fs::directory_iterator(directory_ / "logs")->path().filename(),
+            "zambrik.txt")
+      << "one file, no stray one";
+}
+
+TEST_F(WindowsFilesTest, ADeviceIsWrittenInPlace) {
+  WindowsFiles files;
+  EXPECT_EQ(PutOut(files, u"NUL", "3 + 4 = 7\r\n"), kNone);
+  EXPECT_EQ(Files(), Tree{});
+}
+
+TEST_F(WindowsFilesTest, TwoFilesAtOnceAndNoMore) {
+  WindowsFiles files;
+  OutputFileId first = -1;
+  OutputFileId second = -1;
+  OutputFileId third = -1;
+  ASSERT_EQ(files.Begin(Path("a.txt"), &first), kNone);
+  ASSERT_EQ(files.Begin(Path("b.txt"), &second), kNone);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(files.Begin(Path("c.txt"), &third), kTooManyFiles);
+  EXPECT_EQ(files.Commit(first), kNone);
+  EXPECT_EQ(files.Begin(Path("c.txt"), &third), kNone);
+  EXPECT_EQ(third, first) << "the committed one's place is free again";
+}
+
+TEST_F(WindowsFilesTest, ANumberNotBegunFails) {
+  WindowsFiles files;
+  EXPECT_EQ(files.Write(0, "x"), kPathFileAccessError);
+  EXPECT_EQ(files.Commit(1), kPathFileAccessError);
+}
+
+}  // namespace
+}  // namespace zambrik

@@ -1,0 +1,80 @@
+#pragma once
+
+// The host of a run on Windows: the console (screen buffer and key
+// records), standard input and output, the monotonic clock, the command
+// line and environment of the process, and the file system. Texts are
+// UTF-16 on the system's side and code page 437 on the program's; bytes to
+// redirected standard output and to files are code page 437 as they are,
+// as DOS wrote them, since Windows consoles and batch files read the OEM
+// code page.
+
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/windows/console.h"
+#include "platform/windows/files.h"
+
+namespace zambrik {
+
+class WindowsHost final : public Host {
+ public:
+  /// Takes the command line and the environment of the process, asks once
+  /// whether standard input and output are the console, and takes over the
+  /// console's control events.
+  WindowsHost();
+  WindowsHost(const WindowsHost&) = delete;
+  WindowsHost& operator=(const WindowsHost&) = delete;
+
+  /// The command line after the program's name, as typed.
+  std::string CommandTail() const override { return command_tail_; }
+  /// The process environment, and behind it the CMDLINE entry the host adds
+  /// when none holds CMDLINE (see ProgramEnvironment).
+  std::size_t EnvironmentCount() const override { return environment_.size(); }
+  std::string EnvironmentAt(std::size_t index) const override {
+    return environment_[index];
+  }
+  bool InputIsConsole() const override { return input_is_console_; }
+  bool OutputIsConsole() const override { return output_is_console_; }
+  ScreenGeometry StartScreen() override {
+    return console_.StartScreen(output_);
+  }
+  void DrawScreen(const std::vector<ScreenChange>& changes,
+                  ScreenPosition cursor) override {
+    console_.Draw(changes, cursor);
+  }
+  void WriteOutput(std::string_view bytes) override;
+  int ReadInputByte() override;
+  bool ReadKey(PcKey* key) override { return console_.ReadKey(key); }
+  void RestForKey() override;
+  bool WaitForKey() override { return console_.WaitForKey(); }
+  void WaitForKeyPress(MonotonicTime deadline) override {
+    console_.WaitForKeyPress(deadline);
+  }
+  void DiscardKeys() override { console_.DiscardKeys(); }
+  MonotonicTime Now() override { return MonotonicNanoseconds(); }
+  FileError BeginOutputFile(std::string_view name, OutputFileId* id) override;
+  FileError WriteOutputFile(OutputFileId id, std::string_view bytes) override {
+    return files_.Write(id, bytes);
+  }
+  FileError CommitOutputFile(OutputFileId id) override {
+    return files_.Commit(id);
+  }
+  void AbandonOutputFile(OutputFileId id) override { files_.Abandon(id); }
+
+ protected:
+  void EndProcess(int status) override;
+
+ private:
+  std::string command_tail_;
+  std::vector<std::string> environment_;
+  void* input_;
+  void* output_;
+  bool input_is_console_;
+  bool output_is_console_;
+  bool output_closed_ = false;
+  WindowsConsole console_;
+  WindowsFiles files_;
+};
+
+}  // namespace zambrik

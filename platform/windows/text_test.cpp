@@ -1,0 +1,165 @@
+#include "platform/windows/text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/cp437.h"
+
+namespace zambrik {
+namespace {
+
+using namespace std::string_literals;
+
+// UTF-16 as UTF-8, for readable failure messages.
+std::string Readable(std::u16string_view text) {
+  std::string out;
+  for (const char16_t c : text) AppendUtf8(out, c);
+  return out;
+}
+
+TEST(WindowsText, Cp437FromUtf16) {
+  struct Case {
+    std::u16string text;
+    std::string cp437;
+  };
+  const Case cases[] = {
+      {u"3+4", "3+4"},
+      {u"", ""},
+      {u"Grüße",
+       "Gr\x81\xE1"
+       "e"},
+      {u"\u00A0\u25A0", "\xFF\xFE"},  // the last two bytes of the code page
+      {u"\t\r\x1B", "\t\r\x1B"},      // control characters stay
+      {u"€5", "?5"},
+      // The screen pictures of the low bytes are not characters of the code
+      // page: a smiley typed is a character it lacks.
+      {u"\u263A", "?"},
+      // One character beyond the first 65536 is one '?', a lone half too.
+      {u"a\U0001F600b", "a?b"},
+      {u"a\xD83D", "a?"},
+      {u"\xDE00z", "?z"},
+      {u"\xD83D\xD83D\xDE00", "??"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Readable(c.text));
+    EXPECT_EQ(Cp437FromUtf16(c.text), c.cp437);
+  }
+}
+
+TEST(WindowsText, EveryByteRoundTripsThroughUtf16) {
+  std::string all;
+  for (int byte = 1; byte <= 0xFF; ++byte) all += static_cast<char>(byte);
+  EXPECT_EQ(Cp437FromUtf16(Utf16FromCp437(all)), all);
+  EXPECT_EQ(Utf16FromCp437("\x84\x9A"
+                           "a/"),
+            u"äÜa/");
+}
+
+TEST(WindowsText, CellGlyphs) {
+  struct Case {
+    unsigned char byte;
+    char16_t glyph;
+  };
+  const Case cases[] = {
+      {0x00, u' '},      {0x01, u'\u263A'}, {0x07, u'\u2022'},
+      {0x0A, u'\u25D9'}, {0x0D, u'\u266A'}, {0x1B, u'\u2190'},
+      {0x1F, u'\u25BC'}, {0x20, u' '},      {'A', u'A'},
+      {0x7F, u'\u2302'}, {0x84, u'ä'},      {0xB0, u'\u2591'},
+      {0xFF, u'\u00A0'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "byte 0x" << std::hex << int(c.byte));
+    EXPECT_EQ(static_cast<int>(CellGlyph(c.byte)), static_cast<int>(c.glyph));
+  }
+}
+
+TEST(WindowsText, CommandTail) {
+  struct Case {
+    std::u16string command_line;
+    std::u16string tail;
+  };
+  const Case cases[] = {
+      {u"zambrik 3+4", u" 3+4"},
+      {u"zambrik", u""},
+      {u"", u""},
+      {u"ZAMBRIK.EXE   7\\2  ", u"   7\\2  "},
+      {u"zambrik\t3+4", u"\t3+4"},
+      // A quoted name ends at the next quote, blanks in it included, and
+      // what follows it at once is the tail.
+      {u"\"C:\\Program Files\\zambrik.exe\" sqr 2", u" sqr 2"},
+      {u"\"zambrik\"3+4", u"3+4"},
+      {u"\"C:\\no end", u""},
+      // Quotes in the tail stay, as typed.
+      {u"zambrik \"a b\" \"\"c", u" \"a b\" \"\"c"},
+      // Only a leading quote starts a quoted name.
+      {u"zam\"brik x\" 1", u" x\" 1"},
+      {u"C:\\TOOLS\\ZAMBRIK.EXE ?", u" ?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Readable(c.command_line));
+    EXPECT_EQ(Readable(CommandTailOfCommandLine(c.command_line)),
+              Readable(c.tail));
+  }
+}
+
+TEST(WindowsText, EnvironmentKeepsOrderAndAddsCmdlineWhenMissing) {
+  // An environment block: entries ended by NUL, the block by another.
+  const std::u16string block =
+      u"=C:=C:\\CMDLINE\0PATH=C:\\Windows\0GRUSS=Grüße\0"s;
+  EXPECT_EQ(ProgramEnvironment(block.c_str(), u"zambrik  3+4"),
+            (std::vector<std::string>{"PATH=C:\\Windows",
+                                      "GRUSS=Gr\x81\xE1"
+                                      "e",
+                                      "CMDLINE=zambrik  3+4"}));
+}
+
+TEST(WindowsText, EnvironmentEntryWithCmdlineWins) {
+  struct Case {
+    const char* name;
+    std::u16string block;
+    std::vector<std::string> entries;
+  };
+  const Case cases[] = {
+      {"set by the user",
+       u"CMDLINE=other 1\0A=1\0"s,
+       {"CMDLINE=other 1", "A=1"}},
+      // Contained anywhere, in upper case, as the program looks for it.
+      {"inside another entry", u"MY_CMDLINE_X=1\0"s, {"MY_CMDLINE_X=1"}},
+      {"in lower case it does not count",
+       u"cmdline=x\0"s,
+       {"cmdline=x", "CMDLINE=z 1"}},
+      {"an empty block", u"\0"s, {"CMDLINE=z 1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ProgramEnvironment(c.block.c_str(), u"z 1"), c.entries);
+  }
+  EXPECT_EQ(ProgramEnvironment(nullptr, u"z"),
+            (std::vector<std::string>{"CMDLINE=z"}));
+}
+
+TEST(WindowsText, DirectoryPart) {
+  struct Case {
+    std::u16string path;
+    std::u16string directory;
+  };
+  const Case cases[] = {
+      {u"C:\\TOOLS\\ZAMBRIK.TXT", u"C:\\TOOLS\\"},
+      {u"logs/zambrik.txt", u"logs/"},
+      {u"a\\b/c.txt", u"a\\b/"},
+      {u"D:zambrik.txt", u"D:"},
+      {u"C:\\zambrik.txt", u"C:\\"},
+      {u"\\zambrik.txt", u"\\"},
+      {u"zambrik.txt", u""},
+      {u"", u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Readable(c.path));
+    EXPECT_EQ(Readable(DirectoryPart(c.path)), Readable(c.directory));
+  }
+}
+
+}  // namespace
+}  // namespace zambrik
