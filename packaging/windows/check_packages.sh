@@ -23,7 +23,7 @@ work=$(realpath -m "$2")
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 source "$root/scripts/setup.sh"
-zambrik_install msitools icoutils python3 wine64 wixl faketime
+zambrik_install msitools icoutils python3 wine64 wixl faketime unzip
 fail() {
   echo "check_packages.sh: $*" >&2
   exit 1
