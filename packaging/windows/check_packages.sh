@@ -15,8 +15,9 @@
 #   log file there; the installed program's version resource reads back; the
 #   program has one entry in Apps & Features, with its version, and PATH one
 #   entry, after a second install of the same version and after a newer
-#   version's install over it; the uninstall leaves no file, no PATH entry
-#   and no Apps & Features entry.
+#   version's install over it; the older version does not install over the
+#   newer; the uninstall leaves no file, no PATH entry and no Apps & Features
+#   entry.
 set -euo pipefail
 dist=$(realpath "$1")
 work=$(realpath -m "$2")
@@ -217,6 +218,14 @@ expect_sum after-upgrade "$work/after-upgrade/zambrik.txt" 'zambrik 3+4'
 expect_sum in-program-folder "$program_files/zambrik.txt" \
   'cd /d "C:\Program Files\ZAMBRIK"' 'zambrik 3+4'
 echo "$newer_version over $version: one PATH entry, one Apps & Features entry showing $newer_version; 'zambrik 3+4' works"
+
+# The older version does not install over the newer.
+status=0
+"${wine[@]}" msiexec /i "$msi" /qn </dev/null >"$work/msiexec.log" 2>&1 || status=$?
+[ "$status" != 0 ] || fail "$version installs over $newer_version"
+expect_one_entry "$version tried over $newer_version" "$newer_code" "$newer_version"
+cmp "$program_files/zambrik.exe" "$work/from-zip/ZAMBRIK/zambrik.exe"
+echo "$version over $newer_version: refused (msiexec ends with $status), $newer_version stays"
 
 msiexec /x "$work/newer.msi"
 [ ! -e "$program_files" ] || fail "the uninstall leaves $(find "$program_files")"
