@@ -13,6 +13,10 @@ constexpr std::string_view kCmdlineLabel = "Cmdline=";
 constexpr std::string_view kCmdlineMark = "CMDLINE";
 constexpr std::string_view kProgramSuffix = ".exe";
 constexpr std::string_view kLogSuffix = ".txt";
+constexpr char kQuote = '"';
+/// What ends an unquoted program name: the blank, and the tab that a
+/// Windows shell takes as one.
+constexpr std::string_view kNameEnds = " \t";
 constexpr std::string_view kDefaultLogFileName = "zambrik.txt";
 
 /// How long the result stays on the screen, in seconds.
@@ -35,9 +39,33 @@ Text FindCmdlineValue(const Host& host) {
 }
 
 Text LogFileNameFromCommand(Text& command_line) {
-  command_line = TrimLeading(LowerCase(command_line));
+  const Text lower = LowerCase(command_line);
+  const std::size_t start = lower.find_first_not_of(kNameEnds);
+  command_line = start == Text::npos ? Text() : lower.substr(start);
+
+  // A quoted name is taken whole, blanks and ".exe" inside it included: the
+  // way a program under a directory with a blank must be called. Without its
+  // closing quote it is no quoted name, and the rule below keeps the quote,
+  // which no DOS name can hold.
+  const std::size_t closing = command_line.empty() || command_line[0] != kQuote
+                                  ? Text::npos
+                                  : command_line.find(kQuote, 1);
+  if (closing != Text::npos) {
+    Text name = command_line.substr(1, closing - 1);
+    if (name.size() >= kProgramSuffix.size() &&
+        name.compare(name.size() - kProgramSuffix.size(), kProgramSuffix.size(),
+                     kProgramSuffix) == 0) {
+      name.resize(name.size() - kProgramSuffix.size());
+    }
+    if (name.empty()) return Text();
+    return name + Text(kLogSuffix);
+  }
+
   std::size_t p = FindText(command_line, kProgramSuffix);
-  if (p == 0) p = FindText(command_line, " ");
+  if (p == 0) {
+    const std::size_t end = command_line.find_first_of(kNameEnds);
+    p = end == Text::npos ? 0 : end + 1;
+  }
   if (p == 0) return Text();
   return MidText(command_line, 1, p - 1) + Text(kLogSuffix);
 }

@@ -28,11 +28,20 @@ enum class RunMode : std::int16_t {
 /// "CMDLINE"; error 5 when no entry up to 255 contains it.
 Text FindCmdlineValue(const Host& host);
 
-/// The LogFile's name from a command line: lower-cased, leading blanks gone,
-/// cut before the first ".exe" or else the first blank, then ".txt";
-/// 'ZAMBRIK 3+4' -> 'zambrik.txt', 'RUN ZAMBRIK.EXE' -> 'run zambrik.txt';
-/// empty when there is neither. `command_line` is left lower-cased and
-/// without leading blanks.
+/// The LogFile's name from a command line. The line is lower-cased and its
+/// leading blanks and tabs go; then:
+///   - a line that begins with a double quote and holds a second one: the
+///     name between the two, without a ".exe" at its end, then ".txt";
+///     nothing when that leaves no name;
+///       '"C:\my tools\zambrik.exe" 3+4' -> 'c:\my tools\zambrik.txt'
+///       '"zambrik"3+4' -> 'zambrik.txt';  '"" 3+4' -> ''
+///   - any other line: cut before its first ".exe", or else before its first
+///     blank or tab, then ".txt"; nothing when it has neither;
+///       'ZAMBRIK 3+4' -> 'zambrik.txt';  'RUN ZAMBRIK.EXE' -> 'run
+///       zambrik.txt' 'zambrik', a tab, '3+8 ' -> 'zambrik.txt';  'zambrik' ->
+///       ''
+///       '"zambrik 3+4' -> '"zambrik.txt' (no closing quote: the quote stays)
+/// `command_line` is left lower-cased and without leading blanks and tabs.
 Text LogFileNameFromCommand(Text& command_line);
 
 }  // namespace zambrik

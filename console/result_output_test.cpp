@@ -113,7 +113,12 @@ TEST(LogFileNameFromCommand, NameAndChangedArgument) {
       // Neither ".exe" nor a blank: no name.
       {"zambrik", "", "zambrik"},
       {"ZAMBRIK", "", "zambrik"},
-      {"zambrik\t3+4", "", "zambrik\t3+4"},
+      // A Windows shell takes a tab as a blank, and passes the blank before
+      // a redirection on.
+      {"zambrik\t3+4", "zambrik.txt", "zambrik\t3+4"},
+      {"zambrik\t3+8 ", "zambrik.txt", "zambrik\t3+8 "},
+      {"\t zambrik\t", "zambrik.txt", "zambrik\t"},
+      {"a\tb.exe", "a\tb.txt", "a\tb.exe"},
       {"", "", ""},
       {"   ", "", ""},
       {"a=b", "", "a=b"},
@@ -124,6 +129,53 @@ TEST(LogFileNameFromCommand, NameAndChangedArgument) {
        "bc.txt",
        "\x8E"
        "bc x"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(c.command_line));
+    Text argument = c.command_line;
+    EXPECT_EQ(LogFileNameFromCommand(argument), c.name);
+    EXPECT_EQ(argument, c.afterwards);
+  }
+}
+
+// A program under a directory with a blank is called by its quoted name.
+TEST(LogFileNameFromCommand, QuotedProgramName) {
+  const struct {
+    Text command_line;
+    Text name;
+    Text afterwards;
+  } kCases[] = {
+      {"\"C:\\my tools\\zambrik.exe\" 3+4", "c:\\my tools\\zambrik.txt",
+       "\"c:\\my tools\\zambrik.exe\" 3+4"},
+      {"\"C:\\my tools\\zambrik\" 3+5", "c:\\my tools\\zambrik.txt",
+       "\"c:\\my tools\\zambrik\" 3+5"},
+      {"\"zambrik\" 3+6", "zambrik.txt", "\"zambrik\" 3+6"},
+      {"\"/opt/my tools/zambrik\" 3+4", "/opt/my tools/zambrik.txt",
+       "\"/opt/my tools/zambrik\" 3+4"},
+      // The tail may follow the closing quote at once.
+      {"\"zambrik\"3+4", "zambrik.txt", "\"zambrik\"3+4"},
+      {" \t \"ZAMBRIK.EXE\"", "zambrik.txt", "\"zambrik.exe\""},
+      // Only a ".exe" at the name's end is dropped, and only one; a ".exe"
+      // in the tail or in a directory does not cut the quoted name.
+      {"\"c:\\a.exe b\\zambrik\" x.exe", "c:\\a.exe b\\zambrik.txt",
+       "\"c:\\a.exe b\\zambrik\" x.exe"},
+      {"\"zambrik.exe.exe\"", "zambrik.exe.txt", "\"zambrik.exe.exe\""},
+      {"\"zambrik.com\" 3+4", "zambrik.com.txt", "\"zambrik.com\" 3+4"},
+      // A tab inside the quotes is part of the name.
+      {"\"a\tb\" 1", "a\tb.txt", "\"a\tb\" 1"},
+      // Nothing between the quotes, or only ".exe": no name, as for a line
+      // with neither ".exe" nor a blank.
+      {"\"\" 3+4", "", "\"\" 3+4"},
+      {"\".EXE\" 3+4", "", "\".exe\" 3+4"},
+      // Without its closing quote the line is no quoted name: the rule for
+      // an unquoted one keeps the quote in the name.
+      {"\"zambrik 3+4", "\"zambrik.txt", "\"zambrik 3+4"},
+      {"\"c:\\my tools\\zambrik.exe 3+4", "\"c:\\my tools\\zambrik.txt",
+       "\"c:\\my tools\\zambrik.exe 3+4"},
+      {"\"zambrik", "", "\"zambrik"},
+      // A quote further on makes no quoted name.
+      {"zambrik \"3 + 4\"", "zambrik.txt", "zambrik \"3 + 4\""},
+      {"a\"b c\" 1", "a\"b.txt", "a\"b c\" 1"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::PrintToString(c.command_line));
@@ -285,6 +337,11 @@ TEST(EmitResult, DirectoryOfTheCommandLine) {
       {"CMDLINE=sub/zambrik 3+4", "sub/zambrik.txt"},
       {"CMDLINE=SUB\\ZAMBRIK.EXE 3+4", "sub\\zambrik.txt"},
       {"CMDLINE=C:\\TOOLS\\ZAMBRIK.EXE 3+4", "c:\\tools\\zambrik.txt"},
+      // A quoted name keeps its blank; a tab ends an unquoted one.
+      {"CMDLINE=\"C:\\My Tools\\ZAMBRIK.EXE\" 3+4",
+       "c:\\my tools\\zambrik.txt"},
+      {"CMDLINE=\"my tools/zambrik\" 3+4", "my tools/zambrik.txt"},
+      {"CMDLINE=sub\\zambrik\t3+8 ", "sub\\zambrik.txt"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.cmdline);
@@ -335,7 +392,8 @@ void ExpectFileStop(SimulatedMachine& machine, const std::string& name,
 
 // A name that is no DOS path.
 TEST(EmitResult, BadFileNameStopsWith64) {
-  for (const char* name : {"a+b", "a;b", "a[b", "a.b.c"}) {
+  // A quote that is never closed stays in the name.
+  for (const char* name : {"a+b", "a;b", "a[b", "a.b.c", "\"zambrik"}) {
     SCOPED_TRACE(name);
     SimulatedMachine machine;
     const std::string cmdline = std::string(name) + " 3+4";

@@ -27,8 +27,8 @@ using Tree = std::map<std::string, std::string>;
 
 /// A fresh directory, removed with everything in it at the end. Its path
 /// is in lower case: the program lower-cases the command line before it
-/// takes the LogFile's name from it, so a directory named there is found
-/// only through a lower-case path.
+/// takes the LogFile's name from it, so the name it shows for a LogFile in
+/// this directory holds the directory's path as it is.
 class ScratchDirectory {
  public:
   ScratchDirectory();

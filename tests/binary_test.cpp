@@ -67,7 +67,8 @@ struct Invocation {
   std::string input;
   Output output;
   /// argv[0]: the program's name as a shell passes it on from what was
-  /// typed, whatever path the binary itself has.
+  /// typed, whatever path the binary itself has; "{dir}" stands for the
+  /// scratch directory.
   std::string name;
 };
 
@@ -77,7 +78,7 @@ std::unique_ptr<Child> Start(const Invocation& invocation,
                              const std::string& directory) {
   zambrik::binary_run::Invocation run;
   run.program = ZAMBRIK_BINARY;
-  run.arguments = {invocation.name};
+  run.arguments = {Expand(invocation.name, directory)};
   for (const std::string& argument : invocation.arguments) {
     run.arguments.push_back(Expand(argument, directory));
   }
@@ -160,6 +161,14 @@ const std::string kBanner = "ZAMBRIK  Output also in zambrik.txt\r\n";
 const std::string kOldLog = "12 * 12 = 144\r\nwritten by some earlier run\r\n";
 
 TEST(BinaryTest, RunsThatShowTheResultWaitThenWriteTheLogFile) {
+  // 'Łódź': code page 437 has the 'ó' but neither 'Ł' nor 'ź', which come
+  // in as "?".
+  const std::string kLodz =
+      "\xC5\x81\xC3\xB3"
+      "d\xC5\xBA";
+  const std::string kLodzHeld =
+      "?\xC3\xB3"
+      "d?";
   const std::vector<RunCase> cases = {
       {"command tail, an old LogFile replaced whole",
        {{"3+4"}, {"CMDLINE=zambrik 3+4"}},
@@ -236,6 +245,69 @@ TEST(BinaryTest, RunsThatShowTheResultWaitThenWriteTheLogFile) {
         {"bin/", ""},
         {"bin/zambrik.txt", "sqr(2) = 1.414213562373095\r\n"}},
        "work"},
+      // A name with a blank goes into CMDLINE in quotes, and the program
+      // takes it whole: the log lies beside the program.
+      {"CMDLINE from a path with a blank",
+       {{"3+4"},
+        {"PATH=/usr/bin"},
+        "",
+        Output::kFile,
+        "{dir}/my tools/zambrik"},
+       {{"my tools/", ""}},
+       "ZAMBRIK  Output also in {dir}/my tools/zambrik.txt\r\n"
+       "Cmdline=\"{dir}/my tools/zambrik\" 3+4\r\n3 + 4 = 7\r\n",
+       0,
+       {{"my tools/", ""}, {"my tools/zambrik.txt", "3 + 4 = 7\r\n"}}},
+      // The program lower-cases the name; the host finds the directory
+      // whatever its case.
+      {"CMDLINE from a path with capitals",
+       {{"3+4"},
+        {"PATH=/usr/bin"},
+        "",
+        Output::kFile,
+        "{dir}/Downloads/zambrik"},
+       {{"Downloads/", ""}},
+       "ZAMBRIK  Output also in {dir}/downloads/zambrik.txt\r\n"
+       "Cmdline={dir}/Downloads/zambrik 3+4\r\n3 + 4 = 7\r\n",
+       0,
+       {{"Downloads/", ""}, {"Downloads/zambrik.txt", "3 + 4 = 7\r\n"}}},
+      // An old log of DOS's capitals is the LogFile: replaced, no second
+      // file made.
+      {"an old upper-case LogFile",
+       {{"3+4"}, {"PATH=/usr/bin"}, "", Output::kFile, "{dir}/Tools/ZAMBRIK"},
+       {{"Tools/", ""}, {"Tools/ZAMBRIK.TXT", kOldLog}},
+       "ZAMBRIK  Output also in {dir}/tools/zambrik.txt\r\n"
+       "Cmdline={dir}/Tools/ZAMBRIK 3+4\r\n3 + 4 = 7\r\n",
+       0,
+       {{"Tools/", ""}, {"Tools/ZAMBRIK.TXT", "3 + 4 = 7\r\n"}}},
+      // A character that code page 437 lacks comes in as "?", which no DOS
+      // name may hold: the open stops with 64 after the lines and the wait,
+      // and nothing is written.
+      {"a path that code page 437 cannot hold",
+       {{"3+4"},
+        {"PATH=/usr/bin"},
+        "",
+        Output::kFile,
+        "{dir}/" + kLodz + "/zambrik"},
+       {{kLodz + "/", ""}},
+       "ZAMBRIK  Output also in {dir}/" + kLodzHeld + "/zambrik.txt\r\n" +
+           "Cmdline={dir}/" + kLodzHeld + "/zambrik 3+4\r\n3 + 4 = 7\r\n" +
+           "\r\nUnzul\xC3\xA4ssiger Dateiname in Zeile 450 von Modul ZAMBRIK "
+           " an Adresse XXXX:XXXX\r\n",
+       64,
+       {{kLodz + "/", ""}}},
+      // A quote of the name's own: quotes around it would end it there and
+      // send the log elsewhere, so the name goes as typed, and the quote
+      // that no DOS name may hold stops the open with 64.
+      {"CMDLINE from a path with a blank and a double quote",
+       {{"3+4"}, {"PATH=/usr/bin"}, "", Output::kFile, "{dir}/a\"b c/zambrik"},
+       {{"a\"b c/", ""}},
+       "ZAMBRIK  Output also in {dir}/a\"b.txt\r\n"
+       "Cmdline={dir}/a\"b c/zambrik 3+4\r\n3 + 4 = 7\r\n"
+       "\r\nUnzul\xC3\xA4ssiger Dateiname in Zeile 450 von Modul ZAMBRIK  an "
+       "Adresse XXXX:XXXX\r\n",
+       64,
+       {{"a\"b c/", ""}}},
       {"a CMDLINE the user sets wins",
        {{"3+4"}, {"CMDLINE=calc 1+1"}},
        {},

@@ -8,6 +8,10 @@ namespace {
 /// What the program looks for in every entry; the host looks for the same.
 constexpr char kCmdlineMark[] = "CMDLINE";
 constexpr char kEntryStart[] = "CMDLINE=";
+constexpr char kQuote = '"';
+/// What ends a program's name that is not quoted, in a Windows command line
+/// as in the program's rule for the LogFile's name.
+constexpr char kNameEnds[] = " \t";
 
 }  // namespace
 
@@ -18,7 +22,18 @@ std::optional<std::string> CmdlineEntryToAdd(int argc, const char* const* argv,
     if (std::strstr(*entry, kCmdlineMark) != nullptr) return std::nullopt;
   }
   std::string added = kEntryStart;
-  if (argc > 0 && argv[0] != nullptr) added += argv[0];
+  if (argc > 0 && argv[0] != nullptr) {
+    // Quoted as a Windows command line holds such a name, so that the
+    // program takes it whole and logs beside it. A name with a double quote
+    // of its own cannot be quoted, since its quote would end it early and
+    // the log would go elsewhere: it goes as typed, and the program finds
+    // the quote in the log's name, which no DOS name may hold.
+    const bool quoted = std::strpbrk(argv[0], kNameEnds) != nullptr &&
+                        std::strchr(argv[0], kQuote) == nullptr;
+    if (quoted) added += kQuote;
+    added += argv[0];
+    if (quoted) added += kQuote;
+  }
   for (int i = 1; i < argc; ++i) {
     added += ' ';
     added += argv[i];

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/posix/dos_path.h"
 #include "platform/posix/utf8.h"
 #include "platform/posix/write.h"
 
@@ -134,8 +135,8 @@ PosixFiles::PosixFiles(std::string root) : root_(std::move(root)) {
 }
 
 std::string PosixFiles::Resolve(const std::string& path) const {
-  if (root_.empty() || (!path.empty() && path[0] == '/')) return path;
-  return root_ + "/" + path;
+  // Each part as DOS would find it, whatever its case on the disk.
+  return FindDosPath(root_, path);
 }
 
 PosixFiles::Slot* PosixFiles::Find(OutputFileId id) {

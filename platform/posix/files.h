@@ -48,7 +48,8 @@ std::string PathOfDosName(std::string_view name);
 class PosixFiles {
  public:
   /// Relative paths are taken below `root`, or the current directory when
-  /// `root` is empty.
+  /// `root` is empty. Every path is found as DOS finds a name, whatever the
+  /// case of its parts (FindDosPath).
   explicit PosixFiles(std::string root = std::string());
   ~PosixFiles() { AbandonAll(); }
   PosixFiles(const PosixFiles&) = delete;

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +56,10 @@ std::string WindowsPath(const std::string& path) {
   return out;
 }
 
+/// Stands for the scratch directory, as Windows names it, in the arguments
+/// of a run.
+constexpr std::string_view kWindowsDirectory = "{windir}";
+
 /// One run in a scratch directory of its own with `tree` in it, standard
 /// input `input`.
 class Process {
@@ -62,6 +68,7 @@ class Process {
           std::vector<std::string> environment, const std::string& input,
           const Tree& tree) {
     directory_.Create(tree);
+    for (std::string& argument : arguments) argument = InDirectory(argument);
     zambrik::binary_run::Invocation run;
     run.program = std::move(program);
     run.arguments = std::move(arguments);
@@ -70,6 +77,17 @@ class Process {
     run.directory = directory_.path();
     run.time_limit = kTimeLimit;
     child_ = std::make_unique<Child>(run);
+  }
+
+  /// `text` with "{windir}" standing for the scratch directory as Windows
+  /// names it.
+  std::string InDirectory(std::string text) const {
+    const std::size_t at = text.find(kWindowsDirectory);
+    if (at != std::string::npos) {
+      text.replace(at, kWindowsDirectory.size(),
+                   WindowsPath(directory_.path()));
+    }
+    return text;
   }
 
   /// Waits for the end; the outcome, and the files the run left.
@@ -98,14 +116,16 @@ std::vector<std::string> WineEnvironment(std::vector<std::string> more) {
   return environment;
 }
 
-/// zambrik.exe with `command_line` as the whole of its command line.
+/// zambrik.exe with `command_line` as the whole of its command line; or
+/// the file `program` (a Windows path, in which "{windir}" stands for the
+/// scratch directory), a copy that `tree` puts there.
 std::unique_ptr<Process> StartWindows(
     const std::string& command_line, const std::string& input, const Tree& tree,
-    std::vector<std::string> environment = {}) {
+    std::vector<std::string> environment = {},
+    const std::string& program = WindowsPath(kWindowsZambrik)) {
   return std::make_unique<Process>(
       Wine(),
-      std::vector<std::string>{Wine(), kLauncher, WindowsPath(kWindowsZambrik),
-                               command_line},
+      std::vector<std::string>{Wine(), kLauncher, program, command_line},
       WineEnvironment(std::move(environment)), input, tree);
 }
 
@@ -250,6 +270,99 @@ TEST(WindowsBinary, CommandLineAsTypedAsOnPosix) {
        {},
        {"CMDLINE=other 1"}},
   });
+}
+
+/// The whole content of the file at `path`.
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in),
+                     std::istreambuf_iterator<char>());
+}
+
+std::string LowerCase(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  }
+  return text;
+}
+
+// A program under "C:\Program Files" must be called by its quoted path, and
+// cmd.exe takes a tab as a blank: each way of calling the program logs
+// beside it, or in the current directory for a name without a directory.
+TEST(WindowsBinary, ProgramInAFolderWithABlank) {
+  const std::string program = ReadWhole(kWindowsZambrik);
+  ASSERT_FALSE(program.empty());
+  const std::string copy = "{windir}\\my tools\\zambrik.exe";
+  const Tree tree = {{"my tools/", ""}, {"my tools/zambrik.exe", program}};
+  const struct {
+    const char* name;
+    std::string command_line;  // "{windir}" for the scratch directory
+    std::string log;           // its path in the scratch directory
+    std::string log_name;      // as the banner names it
+    std::string line;
+  } cases[] = {
+      {"the quoted path", "\"{windir}\\my tools\\zambrik.exe\" 3+4",
+       "my tools/zambrik.txt", "{windir}\\my tools\\zambrik.txt", "3 + 4 = 7"},
+      {"the quoted path without .exe", "\"{windir}\\my tools\\zambrik\" 3+5",
+       "my tools/zambrik.txt", "{windir}\\my tools\\zambrik.txt", "3 + 5 = 8"},
+      {"the quoted name", "\"zambrik\" 3+6", "zambrik.txt", "zambrik.txt",
+       "3 + 6 = 9"},
+      // What cmd.exe passes on for 'zambrik<TAB>3+8 > out.txt'.
+      {"a tab after the name", "zambrik\t3+8 ", "zambrik.txt", "zambrik.txt",
+       "3 + 8 = 11"},
+  };
+  std::vector<std::unique_ptr<Process>> runs;
+  for (const auto& c : cases) {
+    runs.push_back(StartWindows(c.command_line, "", tree, {}, copy));
+  }
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.name);
+    Tree files;
+    const Outcome outcome = runs[i]->Finish(&files);
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.status, 0);
+    // The banner names the log in lower case, as the program's rule has it;
+    // the command line is shown as it came.
+    EXPECT_EQ(Readable(outcome.output),
+              Readable("ZAMBRIK  Output also in " +
+                       LowerCase(runs[i]->InDirectory(c.log_name)) +
+                       "\r\nCmdline=" + runs[i]->InDirectory(c.command_line) +
+                       "\r\n" + c.line + "\r\n"));
+    // The copy of the program, too large to show, is left out.
+    EXPECT_EQ(files.erase("my tools/zambrik.exe"), 1u);
+    EXPECT_EQ(files, (Tree{{"my tools/", ""}, {c.log, c.line + "\r\n"}}));
+  }
+}
+
+// A name that code page 437 cannot hold comes in with "?" for what it
+// lacks, which no DOS name may hold: after the lines and the wait the open
+// stops with 64, and nothing is written.
+TEST(WindowsBinary, ProgramInAFolderThatCodePage437CannotName) {
+  const std::string program = ReadWhole(kWindowsZambrik);
+  ASSERT_FALSE(program.empty());
+  // 'Łódź': code page 437 has the 'ó' (0xA2), neither 'Ł' nor 'ź'.
+  const std::string folder = "\u0141\u00f3d\u017a";
+  const std::string held =
+      "?\xA2"
+      "d?";
+  const std::unique_ptr<Process> run =
+      StartWindows("\"{windir}\\" + folder + "\\zambrik.exe\" 3+4", "",
+                   {{folder + "/", ""}, {folder + "/zambrik.exe", program}}, {},
+                   "{windir}\\" + folder + "\\zambrik.exe");
+  Tree files;
+  const Outcome outcome = run->Finish(&files);
+  EXPECT_TRUE(outcome.exited);
+  EXPECT_EQ(outcome.status, 64);
+  const std::string directory = run->InDirectory("{windir}");
+  EXPECT_EQ(Readable(MaskPosition(outcome.output)),
+            Readable("ZAMBRIK  Output also in " + LowerCase(directory) + "\\" +
+                     held + "\\zambrik.txt\r\nCmdline=\"" + directory + "\\" +
+                     held + "\\zambrik.exe\" 3+4\r\n3 + 4 = 7\r\n" +
+                     "\r\nUnzul\x84ssiger Dateiname in Zeile 450 von Modul "
+                     "ZAMBRIK  an Adresse XXXX:XXXX\r\n"));
+  EXPECT_EQ(files.erase(folder + "/zambrik.exe"), 1u);
+  EXPECT_EQ(files, (Tree{{folder + "/", ""}}));
 }
 
 TEST(WindowsBinary, CommandLineAndCodePage437ReachTheOutput) {

@@ -1,0 +1,85 @@
+#include "platform/posix/dos_path.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <string_view>
+
+namespace zambrik {
+namespace {
+
+char FoldCase(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+bool SameButForCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  }
+  return true;
+}
+
+/// Whether a part of a path names an entry to look for; "." and ".." name
+/// what the system says, and an empty part (of "//", or after a final "/")
+/// names nothing.
+bool IsEntryName(std::string_view part) {
+  return !part.empty() && part != "." && part != "..";
+}
+
+/// The name of the entry in the directory `directory` (a path ending in "/",
+/// or empty for the current directory) that `name` finds, as DOS finds it;
+/// `name` itself when none does. `exists` tells whether the entry is there,
+/// so that what lies below it can be looked for.
+std::string FindEntry(const std::string& directory, const std::string& name,
+                      bool* exists) {
+  struct stat info {};
+  if (::lstat((directory + name).c_str(), &info) == 0) {
+    *exists = true;
+    return name;
+  }
+  *exists = false;
+  // Any other failure (a file where a directory should be, no way through
+  // it) is the open's to report.
+  if (errno != ENOENT) return name;
+  DIR* listing = ::opendir(directory.empty() ? "." : directory.c_str());
+  if (listing == nullptr) return name;
+  std::string found;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view candidate = entry->d_name;
+    if (!SameButForCase(candidate, name)) continue;
+    if (found.empty() || candidate < found) found = candidate;
+  }
+  ::closedir(listing);
+  if (found.empty()) return name;
+  *exists = true;
+  return found;
+}
+
+}  // namespace
+
+std::string FindDosPath(const std::string& base, const std::string& path) {
+  std::string found;
+  std::size_t start = 0;
+  if (!path.empty() && path[0] == '/') {
+    found = "/";
+    start = 1;
+  } else if (!base.empty()) {
+    found = base + "/";
+  }
+  bool looking = true;
+  for (;;) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string part = path.substr(start, end - start);
+    if (looking && IsEntryName(part)) {
+      found += FindEntry(found, part, &looking);
+    } else {
+      found += part;
+    }
+    if (end == path.size()) return found;
+    found += '/';
+    start = end + 1;
+  }
+}
+
+}  // namespace zambrik
