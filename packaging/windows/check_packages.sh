@@ -12,12 +12,13 @@
 # - Under Wine: the installer installs silently; a new command window (a new
 #   cmd.exe, which reads the machine's environment from the registry as Wine
 #   starts it) finds zambrik on PATH from another folder and it writes its
-#   log file there; the installed program's version resource reads back; the
-#   program has one entry in Apps & Features, with its version, and PATH one
-#   entry, after a second install of the same version and after a newer
-#   version's install over it; the older version does not install over the
-#   newer; the uninstall leaves no file, no PATH entry and no Apps & Features
-#   entry.
+#   log file there, and "C:\Program Files\ZAMBRIK\zambrik.exe" 3+4 writes
+#   it beside the program; the installed program's version resource reads
+#   back; the program has one entry in Apps & Features, with its version,
+#   and PATH one entry, after a second install of the same version and after
+#   a newer version's install over it; the older version does not install
+#   over the newer; the uninstall leaves no file, no PATH entry and no Apps &
+#   Features entry.
 set -euo pipefail
 dist=$(realpath "$1")
 work=$(realpath -m "$2")
@@ -195,9 +196,12 @@ msiexec /i "$msi"
 cmp "$program_files/zambrik.exe" "$work/from-zip/ZAMBRIK/zambrik.exe"
 expect_one_entry "the install" "$product_code" "$version"
 expect_sum by-name "$work/by-name/zambrik.txt" 'zambrik 3+4'
+# Called by its path, which needs quotes for the blank in Program Files, it
+# writes its log file beside itself.
+expect_sum by-path "$program_files/zambrik.txt" '"C:\Program Files\ZAMBRIK\zambrik.exe" 3+4'
 "$here/read_version.py" "$program_files/zambrik.exe" | diff -u "$work/version.expected" - ||
   fail "the installed zambrik.exe's version resource differs (above)"
-echo "installed: Program Files\ZAMBRIK, one PATH entry, Apps & Features shows $version; 'zambrik 3+4' in a new window elsewhere"
+echo "installed: Program Files\ZAMBRIK, one PATH entry, Apps & Features shows $version; 'zambrik 3+4' in a new window elsewhere, and by its quoted path"
 
 msiexec /i "$msi"
 expect_one_entry "a second install of $version" "$product_code" "$version"
