@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Checks that a release is reproducible: the commit checked out, cloned twice
 # into two folders of different names and depths, released by scripts/release
-# in each, one after the other (so at two times), under the umasks 022 and
+# in each, the second with its clock a year ahead, under the umasks 022 and
 # 077, gives the same bytes in dist/, and the same POSIX binary and
 # zambrik.exe, stripped and not. What differs is shown by diffoscope.
 #   packaging/check_reproducible.sh WORK
 # WORK is emptied first and keeps the two clones.
 set -euo pipefail
 source "$(dirname "$0")/../scripts/setup.sh"
-zambrik_install git diffoscope-minimal
+zambrik_install git diffoscope-minimal faketime
 work=$(realpath -m "$1")
 rm -rf "$work"
 mkdir -p "$work"
@@ -17,11 +17,14 @@ if [ -n "$(git -C "$zambrik_root" status --porcelain)" ]; then
   echo "check_reproducible.sh: the tree has changes; the commit $commit is checked without them" >&2
 fi
 
+# release FOLDER UMASK [COMMAND...]: the commit cloned into FOLDER and
+# released there, under COMMAND if given.
 release() {
   local folder=$1 mask=$2
+  shift 2
   git clone --quiet --no-checkout "$zambrik_root" "$folder"
   git -C "$folder" checkout --quiet --detach "$commit"
-  (umask "$mask" && cd "$folder" && scripts/release >"$folder.log" 2>&1) || {
+  (umask "$mask" && cd "$folder" && "$@" scripts/release >"$folder.log" 2>&1) || {
     cat "$folder.log" >&2
     echo "check_reproducible.sh: scripts/release failed in $folder (its output is above)" >&2
     exit 1
@@ -31,9 +34,10 @@ one=$work/one
 two=$work/second-clone/of/the/same/commit
 mkdir -p "$(dirname "$two")"
 release "$one" 022
-# The time stamps of the clock would differ by at least a second.
-sleep 1
-release "$two" 077
+# The second one at another time: its clock (libfaketime's, for every
+# program of the build) a year and a day ahead, so that no date, not only
+# no second, of the clock reaches the files.
+release "$two" 077 faketime -f +366d
 
 # What is compared: everything in dist/, and the programs as built.
 compared=(build-release/posix/core/zambrik
