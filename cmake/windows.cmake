@@ -4,6 +4,8 @@
 # The program and every test are linked statically: they import only the
 # system's own DLLs, and Wine finds no compiler run-time to load.
 add_link_options(-static)
+# No link time in the PE header: the same sources give the same zambrik.exe.
+add_link_options(-Wl,--no-insert-timestamp)
 
 if(NOT BUILD_TESTING)
   return()

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/run_testing.h"
+#include "services/elementary_cases.h"
 #include "services/timer.h"
 
 namespace zambrik {
@@ -153,6 +154,21 @@ TEST(Evaluation, FunctionAndConstantForms) {
       {"2pi", "pi = 3.141592653589793"},
   };
   ExpectLines(std::begin(kCases), std::end(kCases));
+}
+
+// The generated table of sine, cosine, power and pi
+// (services/elementary_tables.py): each line with the exactly rounded result,
+// near multiples of pi/2 up to 2^31, tiny and huge arguments, and powers with
+// fractional, large and negative ("&h") exponents.
+TEST(Evaluation, ExactlyRoundedFunctionLines) {
+  int lines = 0;
+  for (const ElementaryCase& c : kElementaryCases) {
+    if (c.command == nullptr) continue;
+    ++lines;
+    const LineCase line_case = {c.command, c.line};
+    ExpectLines(&line_case, &line_case + 1);
+  }
+  EXPECT_GT(lines, 200);
 }
 
 // ResultKinds 4 and 5: the conversions.

@@ -6,6 +6,7 @@
 #include "core/operator_table.h"
 #include "core/parser.h"
 #include "errors/stop_run.h"
+#include "services/numeric.h"
 
 namespace zambrik {
 namespace {
@@ -41,9 +42,15 @@ void RunCalculation(RunServices& services, ProgramState& state) {
 }
 
 void RunProgram(Host& host) {
-  RunServices services(host);
+  // Before any digit: no system's start-up may decide the precision or the
+  // rounding of the numbers.
+  StartFloatingPointUnit();
+  // The stop is in place before the screen is had, so that a screen that
+  // cannot be had is reported.
+  RunServices services(host, ScreenStart::kLater);
   ReportingStopHandler stop_handler(services);
   ScopedStopHandler installed(&stop_handler);
+  services.console().StartScreen();
   ProgramState state;
   state.run_mode = RunMode::kCommandTail;
   BuildOperatorTable(state.operator_table);

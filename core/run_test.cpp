@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/run_testing.h"
+#include "services/numeric.h"
 #include "services/timer.h"
 
 namespace zambrik {
@@ -108,6 +109,22 @@ TEST(RunFlow, CommandTailRun) {
   EXPECT_EQ(machine.waits[0].asked, TickDuration(91));
   EXPECT_EQ(machine.waits[0].lasted, TickDuration(91));
   EXPECT_EQ(machine.exit_status, 0);
+}
+
+// A system's start-up may leave the floating-point unit at 53-bit precision
+// (Windows starts its programs so); the run sets its own control word before
+// any digit, so the line is the one of 64-bit precision: with 53 bits the
+// sine's last digit would be 4.
+TEST(RunFlow, StartSetsTheFloatingPointUnit) {
+  SetFloatingPointControlWord(0x027F);
+  SimulatedMachine machine;
+  machine.command_tail = "sin 3.14159265358979";
+  machine.environment = {"CMDLINE=zambrik sin"};
+  EXPECT_EQ(RunOn(machine), 0);
+  EXPECT_EQ(machine.ReadFile("zambrik.txt"),
+            "sin(3.14159265358979) = 3.231089148865173D-15\r\n");
+  EXPECT_EQ(FloatingPointControlWord(), 0x037F);
+  StartFloatingPointUnit();
 }
 
 // A tab is not an empty tail: no prompt, no word, an empty line in mode 1.

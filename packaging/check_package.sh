@@ -3,7 +3,7 @@
 # from it and checks that:
 #   packaging/check_package.sh BUILD
 # - `cmake --install` puts exactly bin/zambrik and share/man/man1/zambrik.1
-#   under the prefix;
+#   under the prefix, the page with the version in its footer;
 # - cpack makes zambrik_<version>_<arch>.deb in BUILD;
 # - its fields: section utils, a maintainer, the description, and no
 #   dependency, as the static binary needs none;
@@ -22,15 +22,21 @@ fail() {
   exit 1
 }
 
+version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+# The manual page as installed: man/zambrik.1 with the version in its
+# footer.
+sed "s/^\.Os\$/.Os ZAMBRIK $version/" "$source_dir/man/zambrik.1" >"$work/zambrik.1"
+! cmp -s "$work/zambrik.1" "$source_dir/man/zambrik.1" || fail "man/zambrik.1 has no bare .Os line"
+
 cmake --install "$build" --prefix "$work/prefix" >"$work/install.log"
 (cd "$work/prefix" && find . -type f | sort) >"$work/installed"
 printf '%s\n' ./bin/zambrik ./share/man/man1/zambrik.1 | diff -u - "$work/installed" ||
   fail "cmake --install puts other files under the prefix than those above"
-cmp "$work/prefix/share/man/man1/zambrik.1" "$source_dir/man/zambrik.1"
+cmp "$work/prefix/share/man/man1/zambrik.1" "$work/zambrik.1" ||
+  fail "the installed manual page is not man/zambrik.1 with version $version"
 [ -x "$work/prefix/bin/zambrik" ] || fail "the installed zambrik cannot be run"
 echo "cmake --install: bin/zambrik, share/man/man1/zambrik.1"
 
-version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
 arch=$(dpkg --print-architecture)
 deb=$build/zambrik_${version}_${arch}.deb
 rm -f "$build"/zambrik_*.deb
@@ -73,8 +79,8 @@ diff -u "$work/expected" "$work/files" || fail "the package's files differ from 
 
 root=$work/root
 dpkg-deb --extract "$deb" "$root"
-gzip -dc "$root/usr/share/man/man1/zambrik.1.gz" | cmp - "$source_dir/man/zambrik.1" ||
-  fail "the package's manual page is not man/zambrik.1"
+gzip -dc "$root/usr/share/man/man1/zambrik.1.gz" | cmp - "$work/zambrik.1" ||
+  fail "the package's manual page is not man/zambrik.1 with version $version"
 
 lintian --info --show-overrides "$deb" >"$work/lintian" 2>&1 || true
 cat "$work/lintian"

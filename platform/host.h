@@ -65,6 +65,7 @@ enum class FileError : std::uint8_t {
   kBadFileName = 64,          // a name the system cannot take
   kTooManyFiles = 67,         // no handle or directory entry free; any other
                               // failure to open or create
+  kDeviceUnavailable = 68,    // the name leads to a device that is not there
   kPermissionDenied = 70,     // a sharing or lock violation
   kDiskNotReady = 71,         // the drive holds no disk (Windows)
   kPathFileAccessError = 75,  // access denied: a read-only file, a directory
@@ -106,6 +107,11 @@ class Host {
   virtual bool OutputIsConsole() const = 0;
 
   // --- The screen (standard output the console) ----------------------------
+
+  /// The console's size as StartScreen will give it, asked without taking
+  /// anything over, so that the screen's memory can be had first. The
+  /// cursor is not asked: it stands in column 1 of the last row here.
+  virtual ScreenGeometry ScreenSize() = 0;
 
   /// Takes over the console for the screen and tells its size and the
   /// cursor's position. Called once, at the start, and only when standard

@@ -35,11 +35,22 @@ bool IsKeptScanCode(unsigned char scan) {
 
 }  // namespace
 
-Console::Console(Host& host) : host_(host) {
-  if (!host_.OutputIsConsole()) return;
+Console::Console(Host& host, ScreenStart start) : host_(host) {
+  if (start == ScreenStart::kNow) StartScreen();
+}
+
+void Console::StartScreen() {
+  if (!host_.OutputIsConsole() || screen_) return;
+  // The cells first: a screen too large for the memory stops the run while
+  // the terminal is still as the run found it.
+  const ScreenGeometry size = host_.ScreenSize();
+  screen_.emplace(size.rows, size.width, size.cursor.row, size.cursor.column);
+  if (!screen_->has_cells()) {
+    screen_.reset();
+    ErrorStop(ErrorCode::kOutOfMemory);
+  }
   const ScreenGeometry geometry = host_.StartScreen();
-  screen_.emplace(geometry.rows, geometry.width, geometry.cursor.row,
-                  geometry.cursor.column);
+  screen_->PlaceStartCursor(geometry.cursor.row, geometry.cursor.column);
   Draw();
 }
 

@@ -18,11 +18,21 @@ namespace zambrik {
 /// Print zones are 14 columns wide, from column 1.
 constexpr std::int16_t kZoneWidth = 14;
 
+/// When a console takes over the screen: as it is made, or when the run
+/// calls StartScreen, once a stop can report a screen that cannot be had.
+enum class ScreenStart { kNow, kLater };
+
 class Console {
  public:
   /// The console of a run on `host`. With standard output the terminal the
-  /// screen is taken over here, at the start of the run.
-  explicit Console(Host& host);
+  /// screen is taken over here, at the start of the run, or with `start`
+  /// kLater at StartScreen.
+  explicit Console(Host& host, ScreenStart start = ScreenStart::kNow);
+
+  /// With standard output the terminal: gets the screen's memory, then takes
+  /// the screen over. Error 7 when the memory cannot be had, before anything
+  /// is taken over.
+  void StartScreen();
 
   /// Writes `text` at the cursor with no line end; a text longer than what is
   /// left of the line starts on a new line unless the cursor is in column 1.

@@ -25,6 +25,8 @@ static_assert(SameNumber(FileError::kDeviceIoError, ErrorCode::kDeviceIoError));
 static_assert(SameNumber(FileError::kDiskFull, ErrorCode::kDiskFull));
 static_assert(SameNumber(FileError::kBadFileName, ErrorCode::kBadFileName));
 static_assert(SameNumber(FileError::kTooManyFiles, ErrorCode::kTooManyFiles));
+static_assert(SameNumber(FileError::kDeviceUnavailable,
+                         ErrorCode::kDeviceUnavailable));
 static_assert(SameNumber(FileError::kPermissionDenied,
                          ErrorCode::kPermissionDenied));
 static_assert(SameNumber(FileError::kPathFileAccessError,

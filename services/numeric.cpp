@@ -8,6 +8,8 @@
 
 #include "errors/error_code.h"
 #include "errors/error_stop.h"
+#include "services/double_extended.h"
+#include "services/elementary_functions.h"
 
 // Every long double here is the x87 80-bit extended format. The faults of an
 // operation are read from the floating-point status flags: cleared just
@@ -36,6 +38,17 @@ constexpr long double kNegativeBaseExponentLimit = 0x1p64L;
 
 // Sine and Cosine refuse arguments of magnitude beyond 2^31.
 constexpr long double kTrigonometricLimit = 0x1p31L;
+
+// The x87 control word of the run: every exception masked (bits 0 to 5),
+// precision 64 bits (bits 8 and 9 set), round to nearest (bits 10 and 11
+// clear). Bit 6 reads as 1.
+constexpr std::uint16_t kRunControlWord = 0x037F;
+
+// The SSE control and status register of the run, its state after a reset:
+// every exception masked, round to nearest, subnormals kept (neither flushed
+// to zero nor read as zero), no flag raised. The double arithmetic of the
+// C++ library's decimal conversions runs there.
+constexpr std::uint32_t kRunSseControl = 0x1F80;
 
 // Hands `x` on through a memory slot that an empty asm statement claims to
 // read and change, with a memory clobber. The compiler can then neither fold
@@ -203,10 +216,16 @@ long double Power(long double base, long double exponent) {
     negate = std::fmod(exponent, 2.0L) != 0;
     base = -base;
   }
-  // 4. t = exponent * log2(base). For a power of two log2 is a whole number,
-  //    so a whole exponent gives a whole t and the result is exact.
+  // 4. t = exponent * log2(base) in extended precision: log2(base) rounded
+  //    to the extended format, then the product rounded, so that a large t
+  //    carries the rounding the run's digits have always had. For a power of
+  //    two log2 is a whole number, so a whole exponent gives a whole t and
+  //    the result is exact. Base 1 has log2 0 for any exponent.
   std::feclearexcept(FE_ALL_EXCEPT);
-  const long double t = Opaque(Opaque(exponent) * std::log2(Opaque(base)));
+  const DoubleExtended log2_base = Log2Parts(Opaque(base));
+  if (log2_base.head == 0) return negate ? -1.0L : 1.0L;
+  const long double log2_rounded = Opaque(log2_base.head + log2_base.tail);
+  const long double t = Opaque(Opaque(exponent) * log2_rounded);
   // 5. Beyond 2^32767.5: too large, or too small to be anything but 0. A NaN
   //    t fails as an overflow, like every invalid operation.
   if (!(std::fabs(t) < kPowerExponentLimit)) {
@@ -214,11 +233,12 @@ long double Power(long double base, long double exponent) {
     ErrorStop(ErrorCode::kOverflow);
   }
   // 6. 2^f for |f| <= 1/2, scaled by 2^n; the scaling overflows when the
-  //    result is beyond the extended range, and underflows harmlessly.
+  //    result is beyond the extended range, and underflows harmlessly. t - n
+  //    is exact: they are within a factor of two, or n is 0.
   const long double n = std::nearbyint(t);
-  const long double f = t - n;
+  const DoubleExtended f = {t - n, 0};
   const long double result =
-      Opaque(std::ldexp(std::exp2(f), static_cast<int>(n)));
+      Opaque(std::ldexp(Exp2Extended(f), static_cast<int>(n)));
   ErrorCode fault = PendingFault();
   if (fault == ErrorCode::kNone && std::isinf(result)) {
     fault = ErrorCode::kOverflow;  // where the flags are not kept
@@ -239,8 +259,7 @@ long double Sine(long double x) {
   if (!(std::fabs(x) <= kTrigonometricLimit)) {
     ErrorStop(ErrorCode::kIllegalFunctionCall);
   }
-  const long double magnitude = std::sin(std::fabs(x));
-  return std::signbit(x) ? -magnitude : magnitude;
+  return SineExtended(x);
 }
 
 long double Cosine(long double x) {
@@ -248,12 +267,25 @@ long double Cosine(long double x) {
   if (!(std::fabs(x) <= kTrigonometricLimit)) {
     ErrorStop(ErrorCode::kIllegalFunctionCall);
   }
-  return std::cos(std::fabs(x));
+  return CosineExtended(x);
 }
 
-long double ArcTangent(long double x) {
-  if (x == 0) return x;
-  return std::atan(x);
+long double ArcTangent(long double x) { return ArcTangentExtended(x); }
+
+void StartFloatingPointUnit() {
+  SetFloatingPointControlWord(kRunControlWord);
+  const std::uint32_t sse_control = kRunSseControl;
+  asm volatile("ldmxcsr %0" : : "m"(sse_control) : "memory");
+}
+
+std::uint16_t FloatingPointControlWord() {
+  std::uint16_t control = 0;
+  asm volatile("fnstcw %0" : "=m"(control) : : "memory");
+  return control;
+}
+
+void SetFloatingPointControlWord(std::uint16_t control) {
+  asm volatile("fldcw %0" : : "m"(control) : "memory");
 }
 
 }  // namespace zambrik

@@ -66,11 +66,22 @@ long double Power(long double base, long double exponent);
 /// The square root of x; -0 and +0 give themselves; error 5 when x < 0.
 long double SquareRoot(long double x);
 
-/// Sine and cosine of x in radians; error 5 when |x| > 2^31. Sine(-0) is -0.
+/// Sine and cosine of x in radians, exactly reduced; error 5 when
+/// |x| > 2^31. Sine(-0) is -0.
 long double Sine(long double x);
 long double Cosine(long double x);
 
 /// The arctangent of x, in radians from -pi/2 to pi/2; never fails.
 long double ArcTangent(long double x);
+
+/// Sets the floating-point unit as every rule here needs it, whatever the
+/// system's start-up left: the x87 control word 0x037F (64-bit precision,
+/// round to nearest, every exception masked) and the SSE unit in its reset
+/// state. Called first at the program's start.
+void StartFloatingPointUnit();
+
+/// The x87 control word as it stands, and setting it (for tests).
+std::uint16_t FloatingPointControlWord();
+void SetFloatingPointControlWord(std::uint16_t control);
 
 }  // namespace zambrik

@@ -271,6 +271,45 @@ TEST(NumericFunctions, ArcTangent) {
   EXPECT_TRUE(std::signbit(ArcTangent(-0.0L)));
   EXPECT_EQ(ArcTangent(-1), -ArcTangent(1));
   EXPECT_DOUBLE_EQ(StoreDouble(ArcTangent(1e300L)), 1.5707963267948966);
+  // The limits themselves: pi/2 rounded to the extended format.
+  EXPECT_EQ(ArcTangent(std::numeric_limits<long double>::infinity()),
+            0xC90FDAA22168C235p-63L);
+  EXPECT_EQ(ArcTangent(-std::numeric_limits<long double>::infinity()),
+            -0xC90FDAA22168C235p-63L);
+}
+
+// The control words a system's start-up may leave: 53-bit precision (as
+// Windows starts its programs), rounding toward zero or down, an unmasked
+// exception. StartFloatingPointUnit sets the run's word whatever stood.
+TEST(NumericFloatingPointUnit, StartSetsTheRunsControlWord) {
+  const std::uint16_t kLeftByStartUp[] = {0x027F, 0x0F7F, 0x077F, 0x037E};
+  for (const std::uint16_t left : kLeftByStartUp) {
+    SCOPED_TRACE(left);
+    SetFloatingPointControlWord(left);
+    ASSERT_EQ(FloatingPointControlWord(), left);
+    StartFloatingPointUnit();
+    EXPECT_EQ(FloatingPointControlWord(), 0x037F);
+  }
+}
+
+TEST(NumericFloatingPointUnit, ExtendedResultsAreRightAgain) {
+  // 1 + 2^-53 + 2^-105 in 53-bit precision rounds straight up to 1 + 2^-52;
+  // in 64 bits it becomes the tie 1 + 2^-53, which the double breaks to 1.
+  const double kAbove = 0x1.0000000000001p-53;
+  SetFloatingPointControlWord(0x027F);
+  EXPECT_EQ(Add(1, kAbove), 1 + 0x1p-52);
+  StartFloatingPointUnit();
+  EXPECT_EQ(Add(1, kAbove), 1.0);
+  // Rounding toward zero (as a start-up could leave it) cuts 1/10 short in
+  // its last bit; the run's word rounds to nearest again.
+  SetFloatingPointControlWord(0x0F7F);
+  const double toward_zero = Divide(1, 10);
+  StartFloatingPointUnit();
+  EXPECT_EQ(toward_zero, 0x1.9999999999999p-4);
+  EXPECT_EQ(Divide(1, 10), 0x1.999999999999ap-4);
+  // Sine's double-extended steps need the 64 bits too: 355 is one of the
+  // table's hard cases.
+  EXPECT_EQ(StoreDouble(Sine(355)), -0x1.f9bd0307d1de3p-16);
 }
 
 }  // namespace

@@ -13,9 +13,10 @@ namespace zambrik {
 class RunServices final : public StopServices {
  public:
   /// The services of a run on `host`; with standard output the console the
-  /// screen is taken over here.
-  explicit RunServices(Host& host)
-      : host_(host), console_(host), files_(host) {}
+  /// screen is taken over here, or with `start` kLater at the console's
+  /// StartScreen.
+  explicit RunServices(Host& host, ScreenStart start = ScreenStart::kNow)
+      : host_(host), console_(host, start), files_(host) {}
 
   Host& host() { return host_; }
   const Host& host() const { return host_; }

@@ -1,6 +1,7 @@
 #include "services/screen_model.h"
 
 #include <algorithm>
+#include <new>
 
 #include "platform/control_codes.h"
 
@@ -22,10 +23,21 @@ ScreenModel::ScreenModel(std::int16_t rows, std::int16_t width,
                          std::int16_t row, std::int16_t column)
     : rows_(std::max(rows, kFewestRows)),
       width_(std::max(width, std::int16_t{1})),
-      row_(Clamp(row, 1, rows_)),
-      column_(Clamp(column, 1, width_)),
-      cells_(static_cast<std::size_t>(rows_) * static_cast<std::size_t>(width_),
-             kBlank) {
+      row_(1),
+      column_(1),
+      cell_count_(static_cast<std::size_t>(rows_) *
+                  static_cast<std::size_t>(width_)),
+      // Up to a gigabyte at the largest size: a screen that cannot be had
+      // is the caller's to report, not a failure inside the model.
+      cells_(new (std::nothrow) unsigned char[cell_count_]) {
+  if (cells_ != nullptr) std::fill(cells(), cells_end(), kBlank);
+  PlaceStartCursor(row, column);
+}
+
+void ScreenModel::PlaceStartCursor(std::int16_t row, std::int16_t column) {
+  row_ = Clamp(row, 1, rows_);
+  column_ = Clamp(column, 1, width_);
+  scroll_pending_ = false;
   if (row_ == rows_) {
     row_ = window_bottom();
     scroll_pending_ = true;
@@ -98,8 +110,7 @@ unsigned char ScreenModel::Cell(std::int16_t row, std::int16_t column) const {
 
 std::string ScreenModel::RowText(std::int16_t row) const {
   if (row < 1 || row > rows_) return {};
-  const auto begin =
-      cells_.begin() + static_cast<std::ptrdiff_t>(Index(row, 1));
+  const auto begin = cells() + Index(row, 1);
   return std::string(begin, begin + width_);
 }
 
@@ -177,7 +188,7 @@ void ScreenModel::EndLine() {
 
 void ScreenModel::ScrollWindow() {
   const auto row_begin = [this](std::int16_t row) {
-    return cells_.begin() + static_cast<std::ptrdiff_t>(Index(row, 1));
+    return cells() + Index(row, 1);
   };
   std::copy(row_begin(2), row_begin(rows_), row_begin(1));
   std::fill(row_begin(window_bottom()), row_begin(rows_), kBlank);
@@ -190,17 +201,15 @@ void ScreenModel::NextTeletypeRow() {
     return;
   }
   const auto row_begin = [this](std::int16_t row) {
-    return cells_.begin() + static_cast<std::ptrdiff_t>(Index(row, 1));
+    return cells() + Index(row, 1);
   };
-  std::copy(row_begin(2), cells_.end(), row_begin(1));
-  std::fill(row_begin(rows_), cells_.end(), kBlank);
+  std::copy(row_begin(2), cells_end(), row_begin(1));
+  std::fill(row_begin(rows_), cells_end(), kBlank);
   changes_.push_back({ScreenChange::Kind::kScrollScreen});
 }
 
 void ScreenModel::ClearWindow() {
-  std::fill(cells_.begin(),
-            cells_.begin() + static_cast<std::ptrdiff_t>(Index(rows_, 1)),
-            kBlank);
+  std::fill(cells(), cells() + Index(rows_, 1), kBlank);
   changes_.push_back({ScreenChange::Kind::kClearWindow});
 }
 

@@ -62,6 +62,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -101,6 +102,14 @@ class ScreenModel {
 
   std::int16_t rows() const { return rows_; }
   std::int16_t width() const { return width_; }
+
+  /// Whether the cells could be had. A model without them must not be used:
+  /// its owner reports the lack of memory instead.
+  bool has_cells() const { return cells_ != nullptr; }
+
+  /// Puts the cursor at the start position `row`, `column` (from 1), by the
+  /// constructor's rule; only before any output.
+  void PlaceStartCursor(std::int16_t row, std::int16_t column);
 
   /// Prints `text` at the cursor, first ending the line when the text does
   /// not fit in what is left of it (unless the cursor is in column 1).
@@ -181,8 +190,12 @@ class ScreenModel {
   std::int16_t column_;
   /// The start cursor stood on the last row; the window owes one scroll.
   bool scroll_pending_ = false;
+  unsigned char* cells() const { return cells_.get(); }
+  unsigned char* cells_end() const { return cells_.get() + cell_count_; }
+
+  std::size_t cell_count_;
   /// Row after row, `width` bytes each.
-  std::vector<unsigned char> cells_;
+  std::unique_ptr<unsigned char[]> cells_;
   std::vector<ScreenChange> changes_;
 };
 

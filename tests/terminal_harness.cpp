@@ -223,6 +223,17 @@ void TerminalRun::Type(std::string_view key) {
 
 void TerminalRun::Signal(int signal) { ::kill(child_, signal); }
 
+void TerminalRun::Watch(Clock::duration span) {
+  const Clock::time_point end = Clock::now() + span;
+  while (Clock::now() < end) Pump(10);
+}
+
+void TerminalRun::HangUp() {
+  if (master_ >= 0) ::close(master_);
+  master_ = -1;
+  closed_ = true;
+}
+
 void TerminalRun::SignalForeground(int signal) {
   const pid_t group = ::tcgetpgrp(master_);
   if (group > 0) ::kill(-group, signal);
@@ -360,7 +371,7 @@ void TerminalRun::Pump(int milliseconds) {
   char answer[256];
   for (std::size_t length;
        (length = vterm_output_read(vterm_, answer, sizeof answer)) > 0;) {
-    Type(std::string_view(answer, length));
+    if (!drop_answers_) Type(std::string_view(answer, length));
   }
 }
 

@@ -117,6 +117,15 @@ class TerminalRun {
   /// Sends a signal to the started process.
   void Signal(int signal);
 
+  /// Whether the emulator's answers (the cursor position report) are
+  /// dropped instead of passed back, so that a case can answer late, or
+  /// wrongly, itself.
+  void DropAnswers(bool drop) { drop_answers_ = drop; }
+
+  /// Closes the terminal's other side, as when a terminal window is closed:
+  /// the terminal hangs up. Nothing more is read or typed afterwards.
+  void HangUp();
+
   /// Sends a signal to the terminal's foreground process group, as the
   /// terminal's own signal keys do.
   void SignalForeground(int signal);
@@ -126,6 +135,10 @@ class TerminalRun {
 
   /// Waits until what the program wrote holds `bytes`.
   ::testing::AssertionResult WaitForOutput(std::string_view bytes);
+
+  /// Passes what the program writes on to the emulator for `span`, and the
+  /// emulator's answers back, as a terminal does all along.
+  void Watch(Clock::duration span);
 
   /// Waits until the started process has stopped.
   bool WaitForStop();
@@ -177,6 +190,7 @@ class TerminalRun {
   termios settings_before_{};
   std::optional<int> status_;
   bool closed_ = false;
+  bool drop_answers_ = false;
   std::string output_;
 };
 

@@ -3,8 +3,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -148,31 +151,30 @@ TEST_F(PosixFilesTest, ExistingFileIsReplacedWholeAndKeepsItsPermissions) {
   EXPECT_EQ(Names(), std::vector<std::string>{"log.txt"});
 }
 
+// A link is followed and stays a link; the fresh file goes beside the
+// target, and nothing is left over. A dangling link gets its target made,
+// as opening it for writing would: it must not be replaced by a plain file.
 TEST_F(PosixFilesTest, SymbolicLinkIsFollowedAndStaysALink) {
-  ASSERT_EQ(::mkdir(PathOf("real").c_str(), 0755), 0);
-  Write("real/target.txt", "old");
-  ASSERT_EQ(::symlink("real/target.txt", PathOf("link.txt").c_str()), 0);
-  ASSERT_TRUE(Replace("link.txt", "new").ok());
-  struct stat info {};
-  ASSERT_EQ(::lstat(PathOf("link.txt").c_str(), &info), 0);
-  EXPECT_TRUE(S_ISLNK(info.st_mode));
-  EXPECT_EQ(Read("real/target.txt"), "new");
-  // The fresh file went beside the target, and nothing is left over.
-  EXPECT_EQ(Names("real"), std::vector<std::string>{"target.txt"});
-  EXPECT_EQ(Names(), (std::vector<std::string>{"link.txt", "real"}));
-}
-
-TEST_F(PosixFilesTest, DanglingLinkGetsItsTargetMade) {
-  // Opening the link for writing would create the file it points at; the
-  // link must not be replaced by a plain file.
-  ASSERT_EQ(::mkdir(PathOf("real").c_str(), 0755), 0);
-  ASSERT_EQ(::symlink("real/target.txt", PathOf("link.txt").c_str()), 0);
-  ASSERT_TRUE(Replace("link.txt", "new").ok());
-  struct stat info {};
-  ASSERT_EQ(::lstat(PathOf("link.txt").c_str(), &info), 0);
-  EXPECT_TRUE(S_ISLNK(info.st_mode));
-  EXPECT_EQ(Read("real/target.txt"), "new");
-  EXPECT_EQ(Names("real"), std::vector<std::string>{"target.txt"});
+  const struct {
+    const char* name;
+    const char* old_target;  // nullptr: the link dangles
+  } cases[] = {{"to an old file", "old"}, {"dangling", nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(::mkdir(PathOf("real").c_str(), 0755), 0);
+    if (c.old_target != nullptr) Write("real/target.txt", c.old_target);
+    ASSERT_EQ(::symlink("real/target.txt", PathOf("link.txt").c_str()), 0);
+    ASSERT_TRUE(Replace("link.txt", "new").ok());
+    struct stat info {};
+    ASSERT_EQ(::lstat(PathOf("link.txt").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(Read("real/target.txt"), "new");
+    EXPECT_EQ(Names("real"), std::vector<std::string>{"target.txt"});
+    EXPECT_EQ(Names(), (std::vector<std::string>{"link.txt", "real"}));
+    ::unlink(PathOf("link.txt").c_str());
+    ::unlink(PathOf("real/target.txt").c_str());
+    ::rmdir(PathOf("real").c_str());
+  }
 }
 
 TEST_F(PosixFilesTest, AbandonLeavesTheOldContentAndNoStrayFile) {
@@ -254,6 +256,187 @@ TEST_F(PosixFilesTest, NewFileInAReadOnlyDirectoryFailsAtCreating) {
     EXPECT_EQ(status.step, FileStep::kCreate);
     EXPECT_TRUE(Names("locked").empty());
   });
+}
+
+/// Runs `check` in a child process as 'nobody' (65534), leaving the owners
+/// of the scratch directory's files as they are: the directory is opened to
+/// every user instead.
+void RunAsNobodyKeepingOwners(const std::string& directory,
+                              const std::function<void()>& check) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser to change user";
+  ASSERT_EQ(::chmod(directory.c_str(), 0777), 0);
+  RunInChild([&] {
+    ASSERT_EQ(::setgroups(0, nullptr), 0);
+    ASSERT_EQ(::setgid(65534), 0);
+    ASSERT_EQ(::setuid(65534), 0);
+    check();
+  });
+}
+
+ino_t InodeOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0);
+  return info.st_ino;
+}
+
+// A replacement gets the old file's owner and group where the run can give
+// them, and never the set-user-ID, set-group-ID or sticky bit: a file that
+// anyone may leave where the superuser runs the program must not become a
+// writable set-ID file of the superuser's.
+TEST_F(PosixFilesTest, ReplacedFileKeepsItsOwnerAndLosesSetIdBits) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser to give files";
+  for (const mode_t mode : {06777, 01644, 04755, 0640}) {
+    SCOPED_TRACE(mode);
+    Write("log.txt", "old");
+    ASSERT_EQ(::chown(PathOf("log.txt").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(PathOf("log.txt").c_str(), mode), 0);
+    ASSERT_TRUE(Replace("log.txt", "new").ok());
+    struct stat info {};
+    ASSERT_EQ(::stat(PathOf("log.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(info.st_gid, 65534u);
+    EXPECT_EQ(info.st_mode & 07777, mode & 0777);
+    EXPECT_EQ(Read("log.txt"), "new");
+    EXPECT_EQ(Names(), std::vector<std::string>{"log.txt"});
+  }
+}
+
+// A file that a replacement would take from its owner, or part from its
+// other names, is written in place: it keeps its owner, its inode and its
+// links. A set-ID bit goes as a write by another user takes it.
+TEST_F(PosixFilesTest, FileOfAnotherOwnerOrWithLinksIsWrittenInPlace) {
+  Write("theirs.txt", "old content");
+  Write("linked.txt", "old content");
+  ASSERT_EQ(::link(PathOf("linked.txt").c_str(), PathOf("other.txt").c_str()),
+            0);
+  ASSERT_EQ(::chmod(PathOf("theirs.txt").c_str(), 06666), 0);
+  ASSERT_EQ(::chmod(PathOf("linked.txt").c_str(), 0666), 0);
+  const uid_t owner = ::geteuid();
+  const ino_t theirs = InodeOf(PathOf("theirs.txt"));
+  const ino_t linked = InodeOf(PathOf("linked.txt"));
+  const auto check = [&](bool another_owner) {
+    if (another_owner) {
+      ASSERT_TRUE(Replace("theirs.txt", "new").ok());
+      EXPECT_EQ(Read("theirs.txt"), "new");
+      EXPECT_EQ(InodeOf(PathOf("theirs.txt")), theirs);
+      struct stat info {};
+      ASSERT_EQ(::stat(PathOf("theirs.txt").c_str(), &info), 0);
+      EXPECT_EQ(info.st_uid, owner);
+      EXPECT_EQ(info.st_mode & 06000, 0u);
+    }
+    ASSERT_TRUE(Replace("linked.txt", "new").ok());
+    EXPECT_EQ(Read("linked.txt"), "new");
+    EXPECT_EQ(Read("other.txt"), "new");
+    EXPECT_EQ(InodeOf(PathOf("linked.txt")), linked);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"linked.txt", "other.txt",
+                                                 "theirs.txt"}));
+  };
+  // As the superuser only the links make it in place.
+  check(false);
+  Write("linked.txt", "old content");
+  if (::geteuid() == 0) {
+    RunAsNobodyKeepingOwners(scratch_.path(), [&] { check(true); });
+  }
+}
+
+/// Sets the largest file this process may write, for good: only in a
+/// child.
+void LimitFileSize(rlim_t bytes) {
+  const rlimit limit{bytes, bytes};
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+}
+
+// A file-size limit is a write error (EFBIG, 75), not the end of the run by
+// SIGXFSZ; the old file stays whole, replaced or written in place, and no
+// fresh file is left. In place, a limit met within the line leaves the new
+// bytes written so far over the old ones and the rest of the old content.
+TEST_F(PosixFilesTest, FileSizeLimitIsAWriteErrorAndKeepsTheOldContent) {
+  // A file with another link is written in place, whoever runs.
+  const struct {
+    const char* name;
+    rlim_t limit;
+    const char* left;
+  } cases[] = {
+      {"log.txt", 0, "old content"},
+      {"log.txt", 5, "old content"},
+      {"linked.txt", 0, "old content"},
+      {"linked.txt", 5, "new lontent"},
+  };
+  for (const bool unprivileged : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.limit) +
+                   (unprivileged ? " unprivileged" : ""));
+      Write("log.txt", "old content");
+      ::unlink(PathOf("other.txt").c_str());
+      Write("linked.txt", "old content");
+      ASSERT_EQ(
+          ::link(PathOf("linked.txt").c_str(), PathOf("other.txt").c_str()), 0);
+      const auto check = [&] {
+        LimitFileSize(c.limit);
+        const FileStatus status = Replace(c.name, "new line\r\n");
+        EXPECT_EQ(status.error, EFBIG);
+        EXPECT_EQ(status.step, FileStep::kWrite);
+        EXPECT_EQ(FileErrorOf(status), FileError::kPathFileAccessError);
+        files_.AbandonAll();
+        EXPECT_EQ(Read(c.name), c.left);
+        EXPECT_EQ(Names(), (std::vector<std::string>{"linked.txt", "log.txt",
+                                                     "other.txt"}));
+      };
+      if (unprivileged) {
+        RunAsUnprivileged(scratch_.path(), check);
+      } else {
+        RunInChild(check);
+      }
+    }
+  }
+}
+
+// In place, no signal can end the run from the first byte over the old
+// content until the cut: it would leave the old content's end behind the
+// new. Afterwards signals come through again.
+TEST_F(PosixFilesTest, InPlaceWriteHoldsSignalsUntilTheCut) {
+  Write("linked.txt", "old content");
+  ASSERT_EQ(::link(PathOf("linked.txt").c_str(), PathOf("other.txt").c_str()),
+            0);
+  const auto held = [] {
+    sigset_t mask;
+    ::sigprocmask(SIG_BLOCK, nullptr, &mask);
+    return ::sigismember(&mask, SIGTERM) == 1 &&
+           ::sigismember(&mask, SIGINT) == 1;
+  };
+  for (const bool commit : {true, false}) {
+    SCOPED_TRACE(commit ? "committed" : "abandoned");
+    OutputFileId id = -1;
+    ASSERT_TRUE(files_.Begin("linked.txt", &id).ok());
+    EXPECT_FALSE(held());
+    ASSERT_TRUE(files_.Write(id, "new").ok());
+    EXPECT_TRUE(held());
+    if (commit) {
+      ASSERT_TRUE(files_.Commit(id).ok());
+      EXPECT_EQ(Read("other.txt"), "new");
+    } else {
+      files_.Abandon(id);
+    }
+    EXPECT_FALSE(held());
+  }
+}
+
+// Until the commit the new content has no name where the system can make
+// files without one; with or without, the old file stands whole, and the
+// commit leaves nothing else.
+TEST_F(PosixFilesTest, NewContentHasNoNameUntilTheCommit) {
+  Write("log.txt", "old");
+  OutputFileId id = -1;
+  ASSERT_TRUE(files_.Begin("log.txt", &id).ok());
+  ASSERT_TRUE(files_.Write(id, "new").ok());
+#ifdef __linux__
+  // ext4, tmpfs, xfs and btrfs all have O_TMPFILE.
+  EXPECT_EQ(Names(), std::vector<std::string>{"log.txt"});
+#endif
+  EXPECT_EQ(Read("log.txt"), "old");
+  ASSERT_TRUE(files_.Commit(id).ok());
+  EXPECT_EQ(Read("log.txt"), "new");
+  EXPECT_EQ(Names(), std::vector<std::string>{"log.txt"});
 }
 
 #ifdef __linux__
@@ -381,6 +564,7 @@ TEST(FileErrorOfTest, ErrnoAtEachStep) {
   constexpr FileError k76 = FileError::kPathNotFound;
   constexpr FileError k75 = FileError::kPathFileAccessError;
   constexpr FileError k70 = FileError::kPermissionDenied;
+  constexpr FileError k68 = FileError::kDeviceUnavailable;
   constexpr FileError k67 = FileError::kTooManyFiles;
   constexpr FileError k64 = FileError::kBadFileName;
   constexpr FileError k61 = FileError::kDiskFull;
@@ -411,8 +595,10 @@ TEST(FileErrorOfTest, ErrnoAtEachStep) {
       // Anything else: 67 on opening, 75 on writing out.
       {EINVAL, "EINVAL", k67, k67, k75},
       {EEXIST, "EEXIST", k67, k67, k75},
-      {ELOOP, "ELOOP", k67, k67, k75},
-      {ENXIO, "ENXIO", k67, k67, k75},
+      // Links without end lead nowhere, as a missing directory does; a
+      // device that is not there, or a FIFO no one reads, is unavailable.
+      {ELOOP, "ELOOP", k76, k76, k76},
+      {ENXIO, "ENXIO", k68, k68, k68},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

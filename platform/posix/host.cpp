@@ -34,15 +34,33 @@ constexpr int kMostScreenColumns = std::numeric_limits<std::int16_t>::max() - 1;
 PosixFiles* signal_files = nullptr;
 Terminal* signal_terminal = nullptr;
 volatile sig_atomic_t screen_in_use = 0;
+/// Whether the terminal has the run's modes now: no autowrap, the window's
+/// scroll region. Never in the background.
+volatile sig_atomic_t modes_taken = 0;
 volatile sig_atomic_t region_bottom = 1;  // the scroll region's bottom row
 volatile sig_atomic_t cursor_row = 1;
 volatile sig_atomic_t cursor_column = 1;
 
+/// Whether the run is in the foreground of the terminal its screen is on:
+/// its process group is the terminal's foreground group, or the terminal
+/// has no job control for it. Async-signal-safe.
+bool ScreenInForeground() {
+  const pid_t group = ::tcgetpgrp(STDOUT_FILENO);
+  return group < 0 || group == ::getpgrp();
+}
+
 /// Gives the terminal its full scroll region and autowrap back and puts the
-/// cursor where the model has it; or, with `resume`, takes them again.
-/// Async-signal-safe: a fixed buffer, write(2) only.
+/// cursor where the model has it, when the run took them; or, with
+/// `resume`, takes them again, in the foreground only: a run in the
+/// background leaves the terminal's state to its owner. Async-signal-safe:
+/// a fixed buffer, write(2) only.
+void TakeOverEndSignals();
+
 void WriteScreenState(bool resume) {
   if (screen_in_use == 0) return;
+  if (resume ? !ScreenInForeground() : modes_taken == 0) return;
+  // A run that started in the background takes the modes first here.
+  if (resume) TakeOverEndSignals();
   FixedSequence out =
       resume ? TakeTerminal(static_cast<std::int16_t>(region_bottom))
              : GiveBackTerminal();
@@ -50,24 +68,80 @@ void WriteScreenState(bool resume) {
                                     static_cast<std::int16_t>(cursor_column)});
   ssize_t ignored = ::write(STDOUT_FILENO, out.data(), out.size());
   (void)ignored;
+  modes_taken = resume ? 1 : 0;
 }
 
-/// The signals the host takes over. None of their handlers is interrupted by
-/// another, and the end of the process blocks them all: a SIGCONT there would
-/// take raw mode again, an end signal would cut the restoring short.
-constexpr int kHandledSignals[] = {SIGINT,  SIGTERM, SIGHUP,
-                                   SIGQUIT, SIGCONT, SIGTSTP};
+/// The signals that end a process by default and that the host takes over:
+/// each restores the terminal, drops the fresh file and ends with 128 + the
+/// signal's number. SIGINT, SIGTERM, SIGHUP and SIGQUIT from the start; the
+/// others (the real-time signals too) from when there is something to give
+/// back (TakeOverEndSignals), unless the run was started with them ignored.
+/// SIGPIPE is ignored.
+constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kOtherEndSignals[] = {
+    SIGUSR1,   SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
 
-void AddHandledSignals(sigset_t* set) {
-  for (const int signal : kHandledSignals) ::sigaddset(set, signal);
-}
+/// The signals of a fault of the process itself: the terminal is restored,
+/// then the signal ends the process as it would have, with its core dump.
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+                                 SIGABRT, SIGSYS, SIGTRAP};
 
-void Handle(int signal, void (*handler)(int)) {
-  struct sigaction action {};
+/// Where the fault handlers run: a stack that has overflowed has no room
+/// for them.
+alignas(16) char fault_stack[64 * 1024];
+
+/// Sets `handler` for `signal`. None of the handlers is interrupted by
+/// another signal, and the end of the process holds them all: a SIGCONT
+/// there would take raw mode again, an end signal would cut the restoring
+/// short. With `keep_ignored`, a signal the process was started with
+/// ignored stays ignored.
+void Handle(int signal, void (*handler)(int), int flags = 0,
+            bool keep_ignored = false) {
+  struct sigaction action;
   action.sa_handler = handler;
-  ::sigemptyset(&action.sa_mask);
-  if (handler != SIG_IGN) AddHandledSignals(&action.sa_mask);
-  ::sigaction(signal, &action, nullptr);
+  action.sa_flags = flags;
+  if (handler == SIG_IGN) {
+    ::sigemptyset(&action.sa_mask);
+  } else {
+    ::sigfillset(&action.sa_mask);
+  }
+  struct sigaction before;
+  ::sigaction(signal, &action, keep_ignored ? &before : nullptr);
+  if (keep_ignored && before.sa_handler == SIG_IGN)
+    ::sigaction(signal, &before, nullptr);
+}
+
+void OnEndSignal(int signal);
+void OnFault(int signal);
+
+/// Takes over the other signals that end a process, once the run has
+/// something to give back at its end: the terminal's raw mode or modes, or
+/// a fresh file with a name. Before that their default end leaves nothing
+/// behind, and a run that never takes anything over spends nothing on them.
+void TakeOverEndSignals() {
+  static bool taken = false;
+  if (taken) return;
+  taken = true;
+  for (const int signal : kOtherEndSignals) {
+    Handle(signal, &OnEndSignal, 0, true);
+  }
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+    Handle(signal, &OnEndSignal, 0, true);
+  }
+  stack_t fault_stack_entry{};
+  fault_stack_entry.ss_sp = fault_stack;
+  fault_stack_entry.ss_size = sizeof fault_stack;
+  ::sigaltstack(&fault_stack_entry, nullptr);
+  for (const int signal : kFaultSignals) {
+    Handle(signal, &OnFault, SA_RESETHAND | SA_ONSTACK);
+  }
 }
 
 /// Keeps errno as the interrupted code had it, whatever the handler's calls
@@ -93,9 +167,32 @@ void OnEndSignal(int signal) {
   ::_exit(128 + signal);
 }
 
+void OnFault(int signal) {
+  if (signal_files != nullptr) signal_files->AbandonAll();
+  WriteScreenState(false);
+  if (signal_terminal != nullptr) {
+    signal_terminal->GiveBackUnread();
+    signal_terminal->Restore();
+  }
+  // The handler was reset to the default as it began: let through and
+  // raised again, the signal ends the process as it would have.
+  sigset_t only;
+  ::sigemptyset(&only);
+  ::sigaddset(&only, signal);
+  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(signal);
+  ::_exit(128 + signal);
+}
+
 void OnContinue(int) {
   const ErrnoKept kept;
   if (signal_terminal != nullptr) signal_terminal->Reacquire();
+  // Continued in the background after a stop the run could not see
+  // (SIGSTOP), it still has its modes: the terminal's owner gets them back.
+  if (!ScreenInForeground()) {
+    WriteScreenState(false);
+    return;
+  }
   WriteScreenState(true);
 }
 
@@ -155,9 +252,9 @@ PosixHost::PosixHost(int argc, char** argv, char** envp)
   signal_terminal = &terminal_;
   Handle(SIGPIPE, SIG_IGN);
   Handle(SIGWINCH, SIG_IGN);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    Handle(signal, &OnEndSignal);
-  }
+  for (const int signal : kEndSignals) Handle(signal, &OnEndSignal);
+  terminal_.SetBeforeTaking(&TakeOverEndSignals);
+  files_.SetBeforeNaming(&TakeOverEndSignals);
   Handle(SIGCONT, &OnContinue);
   Handle(SIGTSTP, &OnStop);
 }
@@ -167,7 +264,7 @@ std::string PosixHost::EnvironmentAt(std::size_t index) const {
   return DecodeUtf8(*added_cmdline_);
 }
 
-ScreenGeometry PosixHost::StartScreen() {
+ScreenGeometry PosixHost::ScreenSize() {
   ScreenGeometry geometry;
   winsize size{};
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row >= 2 &&
@@ -178,8 +275,13 @@ ScreenGeometry PosixHost::StartScreen() {
     geometry.width = static_cast<std::int16_t>(
         std::min<int>(size.ws_col, kMostScreenColumns));
   }
-  // Without an answer the cursor is taken to be in column 1 of the last row.
   geometry.cursor = ScreenPosition{geometry.rows, 1};
+  return geometry;
+}
+
+ScreenGeometry PosixHost::StartScreen() {
+  // Without an answer the cursor is taken to be in column 1 of the last row.
+  ScreenGeometry geometry = ScreenSize();
   ScreenPosition asked;
   if (terminal_.AskCursor(STDOUT_FILENO, kCursorAnswerMilliseconds, &asked)) {
     if (asked.row > geometry.rows) asked.row = geometry.rows;
@@ -191,12 +293,18 @@ ScreenGeometry PosixHost::StartScreen() {
   cursor_column = geometry.cursor.column;
   region_bottom = renderer_.region_bottom();
   screen_in_use = 1;
-  WriteStandardOutput(renderer_.Begin());
+  // In the background the terminal keeps its own modes.
+  if (ScreenInForeground()) {
+    TakeOverEndSignals();
+    modes_taken = 1;
+    WriteStandardOutput(renderer_.Begin());
+  }
   return geometry;
 }
 
 void PosixHost::DrawScreen(const std::vector<ScreenChange>& changes,
                            ScreenPosition cursor) {
+  renderer_.UseModes(modes_taken != 0);
   const std::string out = renderer_.Render(changes, cursor);
   cursor_row = cursor.row;
   cursor_column = cursor.column;
@@ -231,7 +339,12 @@ int PosixHost::ReadInputByte() {
   });
 }
 
-void PosixHost::RestForKey() { terminal_.RestForKey(kKeyRestMilliseconds); }
+void PosixHost::RestForKey() {
+  // A terminal that went away gives no key, and a session leader that
+  // ignores SIGHUP passes none on: the run ends as that signal would end it.
+  if (terminal_.HungUp()) Exit(128 + SIGHUP);
+  terminal_.RestForKey(kKeyRestMilliseconds);
+}
 
 void PosixHost::WaitForKeyPress(MonotonicTime deadline) {
   if (deadline == kNoDeadline) {
@@ -259,11 +372,10 @@ FileError PosixHost::WriteOutputFile(OutputFileId id, std::string_view bytes) {
 }
 
 void PosixHost::EndProcess(int status) {
-  // From here on no handler runs (see kHandledSignals).
-  sigset_t handled;
-  ::sigemptyset(&handled);
-  AddHandledSignals(&handled);
-  ::sigprocmask(SIG_BLOCK, &handled, nullptr);
+  // From here on no handler runs (see Handle).
+  sigset_t all;
+  ::sigfillset(&all);
+  ::sigprocmask(SIG_BLOCK, &all, nullptr);
   files_.AbandonAll();
   WriteScreenState(false);
   terminal_.GiveBackUnread();

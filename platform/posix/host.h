@@ -41,6 +41,7 @@ class PosixHost final : public Host {
   std::string EnvironmentAt(std::size_t index) const override;
   bool InputIsConsole() const override { return input_is_console_; }
   bool OutputIsConsole() const override { return output_is_console_; }
+  ScreenGeometry ScreenSize() override;
   ScreenGeometry StartScreen() override;
   void DrawScreen(const std::vector<ScreenChange>& changes,
                   ScreenPosition cursor) override;

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "platform/posix/cursor_report.h"
 #include "platform/posix/key_decoder.h"
 
 namespace zambrik {
@@ -104,6 +105,7 @@ bool Terminal::Acquire() {
   if (!Foreground()) return false;
   // A signal between taking raw mode and noting it would leave the terminal
   // raw at the end.
+  if (before_taking_ != nullptr) before_taking_();
   SignalsHeld held;
   if (::tcgetattr(fd_, &saved_) != 0) return false;
   if ((saved_.c_iflag & ICRNL) != 0) typed_ahead_ = BytesWaiting(fd_);
@@ -127,6 +129,8 @@ void Terminal::Reacquire() {
   // Continued in the background, the run leaves the terminal alone, as at
   // its start.
   if (fd_ < 0 || !Foreground()) return;
+  // A run that started in the background takes raw mode first here.
+  if (before_taking_ != nullptr) before_taking_();
   if (!raw_) {
     // The stop gave the settings back, and the shell may have set its own
     // since: those are the ones to give back at the end.
@@ -209,6 +213,8 @@ bool Terminal::AskCursor(int output_fd, int milliseconds,
     if (written <= 0) return false;
     sent += static_cast<std::size_t>(written);
   }
+  // From here on an answer is owed, until it comes, however late.
+  answer_owed_ = 1;
   const std::int64_t deadline =
       MonotonicNanoseconds() + milliseconds * kNanosecondsPerMillisecond;
   for (;;) {
@@ -222,37 +228,59 @@ bool Terminal::AskCursor(int output_fd, int milliseconds,
       if (unread_end_ - unread_begin_ >= kUnreadCapacity) return false;
       continue;
     }
-    // The answer is CSI row ; column R, and reading stops at its R; keys
-    // before it are kept.
+    // Reading stops at the answer's R; keys before it are kept.
     const std::string_view bytes = Unread();
-    if (bytes.back() != 'R') continue;
-    const std::size_t start = bytes.rfind("\x1B[");
+    const std::size_t start = FindCursorReportAtEnd(bytes);
     if (start == std::string_view::npos) continue;
-    int row = 0;
-    int column = 0;
-    bool number_seen = false;
-    bool ok = true;
-    int* field = &row;
-    for (std::size_t i = start + 2; ok && i + 1 < bytes.size(); ++i) {
-      const char c = bytes[i];
-      if (c >= '0' && c <= '9') {
-        *field = *field * 10 + (c - '0');
-        number_seen = true;
-        if (*field > 32767) ok = false;
-      } else if (c == ';' && field == &row) {
-        field = &column;
-      } else {
-        ok = false;
+    const CursorReport report = DecodeCursorReport(bytes.substr(start), false);
+    Cut(start, report.consumed);
+    answer_owed_ = 0;
+    if (!report.named) return false;
+    *position = report.position;
+    return true;
+  }
+}
+
+void Terminal::Cut(std::size_t offset, std::size_t count) {
+  const SignalsHeld held;
+  char* from = unread_ + unread_begin_ + offset;
+  const std::size_t after =
+      static_cast<std::size_t>(unread_end_ - unread_begin_) - offset - count;
+  std::memmove(from, from + count, after);
+  unread_end_ = unread_end_ - static_cast<sig_atomic_t>(count);
+  if (unread_end_ == unread_begin_) Consume(0);
+}
+
+bool Terminal::TakeOwedAnswerFirst() {
+  CursorReport report = DecodeCursorReport(Unread(), true);
+  while (report.status == CursorReport::Status::kIncomplete) {
+    const bool more = ReadByte(kEscapeSettleMilliseconds) == ByteRead::kByte;
+    report = DecodeCursorReport(Unread(), more);
+  }
+  if (report.status != CursorReport::Status::kAnswer) return false;
+  Consume(report.consumed);
+  answer_owed_ = 0;
+  return true;
+}
+
+bool Terminal::TakeOwedAnswerAnywhere(bool may_read) {
+  for (;;) {
+    const std::string_view bytes = Unread();
+    std::size_t begun = std::string_view::npos;
+    for (std::size_t at = bytes.find('\x1B'); at != std::string_view::npos;
+         at = bytes.find('\x1B', at + 1)) {
+      const CursorReport report = DecodeCursorReport(bytes.substr(at), true);
+      if (report.status == CursorReport::Status::kAnswer) {
+        Cut(at, report.consumed);
+        answer_owed_ = 0;
+        return true;
       }
+      if (report.status == CursorReport::Status::kIncomplete) begun = at;
     }
-    if (ok && number_seen && field == &column && row > 0 && column > 0) {
-      // The answer is the last of the unread bytes: cut it off.
-      unread_end_ =
-          unread_end_ - static_cast<sig_atomic_t>(bytes.size() - start);
-      if (unread_end_ == unread_begin_) Consume(0);
-      position->row = static_cast<std::int16_t>(row);
-      position->column = static_cast<std::int16_t>(column);
-      return true;
+    // An answer begun at the end has the rest on its way.
+    if (!may_read || begun == std::string_view::npos ||
+        ReadByte(kEscapeSettleMilliseconds) != ByteRead::kByte) {
+      return false;
     }
   }
 }
@@ -262,6 +290,8 @@ bool Terminal::NextKey(int milliseconds, PcKey* key) {
     if (Unread().empty() && ReadByte(milliseconds) != ByteRead::kByte) {
       return false;
     }
+    // A late answer to the cursor request is no key.
+    if (answer_owed_ != 0 && TakeOwedAnswerFirst()) continue;
     DecodedKey decoded = DecodeKey(Unread(), true);
     while (decoded.status == DecodedKey::Status::kIncomplete) {
       // The rest of a sequence follows within a few milliseconds, or the
@@ -325,6 +355,26 @@ bool Terminal::WaitForKeyPress(std::int64_t deadline_ns) {
                                 kNanosecondsPerMillisecond));
     }
     const int now_waiting = BytesWaiting(fd_);
+    if (now_waiting > waiting && answer_owed_ != 0) {
+      // What came may be the late answer to the cursor request, which is no
+      // key: it is read to be taken in. What else is read stays unread for
+      // the next reader, the program or, given back, the shell.
+      const std::size_t before = Unread().size();
+      for (int i = 0; i < now_waiting; ++i) {
+        if (ReadByte(0) != ByteRead::kByte) break;
+      }
+      TakeOwedAnswerAnywhere(true);
+      const int kept = static_cast<int>(Unread().size() - before);
+      if (kept > waiting) {
+        arrived = true;
+        break;
+      }
+      // Only the answer came: the terminal holds nothing more now.
+      waiting = BytesWaiting(fd_);
+      counting = waiting > 0 && !SetReadableFrom(waiting + 1);
+      if (waiting == 0) SetReadableFrom(1);
+      continue;
+    }
     if (now_waiting > waiting) {
       arrived = true;
       break;
@@ -373,9 +423,12 @@ void Terminal::DiscardKeys() {
 }
 
 void Terminal::GiveBackUnread() {
+  // An answer still owed may be among the unread bytes, or still come in
+  // what the terminal holds: it goes back to no one.
+  if (answer_owed_ != 0) TakeOwedAnswerAnywhere(false);
   const sig_atomic_t begin = unread_begin_;
   const sig_atomic_t end = unread_end_;
-  if (fd_ < 0 || !raw_ || begin >= end) return;
+  if (fd_ < 0 || !raw_ || (begin >= end && answer_owed_ == 0)) return;
 #ifdef TIOCSTI
   // What the terminal still holds came after the unread bytes: it is taken
   // out and goes back behind them. Taken out only where the bytes can go
@@ -396,6 +449,22 @@ void Terminal::GiveBackUnread() {
     }
   }
 #endif
+  if (answer_owed_ != 0) {
+    // The answer came after the unread bytes: it is cut out of what the
+    // terminal held.
+    for (int at = 0; at < later_count; ++at) {
+      const CursorReport report = DecodeCursorReport(
+          std::string_view(later + at,
+                           static_cast<std::size_t>(later_count - at)),
+          false);
+      if (report.status != CursorReport::Status::kAnswer) continue;
+      const int count = static_cast<int>(report.consumed);
+      std::memmove(later + at, later + at + count,
+                   static_cast<std::size_t>(later_count - at - count));
+      later_count -= count;
+      break;
+    }
+  }
   for (sig_atomic_t i = begin; i < end; ++i) {
     if (::ioctl(fd_, TIOCSTI, &unread_[i]) != 0) break;
   }

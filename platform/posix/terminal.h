@@ -30,13 +30,22 @@ class Terminal {
   /// Gives the terminal its settings back. Safe in a signal handler.
   void Restore();
 
+  /// Sets what is called each time before raw mode is taken: what must be
+  /// in place before there is anything to give back. Called in a signal
+  /// handler too (Reacquire): it must be safe there.
+  void SetBeforeTaking(void (*before_taking)()) {
+    before_taking_ = before_taking;
+  }
+
   /// Puts raw mode back after the run was stopped and continued. Safe in a
   /// signal handler.
   void Reacquire();
 
   /// Asks the terminal where the cursor stands (CSI 6 n), waiting at most
   /// `milliseconds` for the answer; keys that come first are kept, and
-  /// nothing after the answer is read. False when no answer came.
+  /// nothing after the answer is read. False when no answer came, or one
+  /// that names no cell. An answer that comes later is still owed: it is
+  /// taken in whenever it comes, never given as a key or to the shell.
   bool AskCursor(int output_fd, int milliseconds, ScreenPosition* position);
 
   /// Takes one key when one is there; false when none is. Never waits for a
@@ -58,6 +67,9 @@ class Terminal {
   /// beyond those already waiting arrives; that byte stays unread. Whether
   /// one arrived.
   bool WaitForKeyPress(std::int64_t deadline_ns);
+
+  /// Whether the terminal hung up: no key can come any more.
+  bool HungUp() const { return ended_; }
 
   /// Discards the keys typed ahead: the terminal's and those read but not
   /// taken yet.
@@ -91,6 +103,16 @@ class Terminal {
   }
   /// Drops the first `count` unread bytes.
   void Consume(std::size_t count);
+  /// Takes in the owed answer to the cursor request when the unread bytes
+  /// begin with it, reading the rest of it when it has begun; whether it
+  /// was there.
+  bool TakeOwedAnswerFirst();
+  /// Takes in the owed answer wherever it stands among the unread bytes,
+  /// reading the rest of one that has begun at their end; whether it was
+  /// there. Safe in a signal handler.
+  bool TakeOwedAnswerAnywhere(bool may_read);
+  /// Cuts `count` unread bytes from `offset` (from the first unread) out.
+  void Cut(std::size_t offset, std::size_t count);
   /// Moves the unread bytes to the front of their buffer; whether a byte
   /// more fits then.
   bool MakeRoom();
@@ -101,8 +123,11 @@ class Terminal {
 
   int fd_ = -1;
   bool raw_ = false;
+  void (*before_taking_)() = nullptr;
   /// The terminal hung up: no key can come any more.
   bool ended_ = false;
+  /// The cursor request went out and its answer has not come yet.
+  volatile sig_atomic_t answer_owed_ = 0;
   termios saved_{};
   /// Bytes read from the terminal that are not used yet, unread_[begin, end).
   /// A fixed buffer and indexes changed one store at a time, so that a

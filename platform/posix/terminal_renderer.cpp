@@ -67,7 +67,7 @@ std::string TerminalRenderer::Begin() const {
 }
 
 void TerminalRenderer::SetRegion(std::string& out, std::int16_t bottom) {
-  if (region_bottom_ == bottom) return;
+  if (region_bottom_ == bottom || !modes_) return;
   out += kCsi;
   if (bottom < rows_) {
     out += "1;";
@@ -95,13 +95,19 @@ std::string TerminalRenderer::Render(const std::vector<ScreenChange>& changes,
       case ScreenChange::Kind::kPut:
         MoveTo(out, change.row, change.column);
         AppendUtf8(out, Cp437Glyph(change.glyph));
-        // Without autowrap the cursor stops in the last column.
-        if (at_.column < width_) ++at_.column;
+        // Without autowrap the cursor stops in the last column; with it,
+        // where it stands is the terminal's own.
+        if (at_.column < width_) {
+          ++at_.column;
+        } else if (!modes_) {
+          at_ = ScreenPosition{0, 0};
+        }
         break;
       case ScreenChange::Kind::kScrollWindow:
-        // A line feed on the region's bottom row scrolls the region alone.
+        // A line feed on the region's bottom row scrolls the region alone;
+        // without the region, the last row's scrolls the whole screen.
         SetRegion(out, WindowBottom());
-        MoveTo(out, WindowBottom(), 1);
+        MoveTo(out, modes_ ? WindowBottom() : rows_, 1);
         out += '\n';
         at_ = ScreenPosition{0, 0};  // a terminal may add a carriage return
         break;

@@ -60,6 +60,12 @@ class TerminalRenderer {
   /// The bottom row of the scroll region the terminal has now.
   std::int16_t region_bottom() const { return region_bottom_; }
 
+  /// Whether the terminal has the modes Begin sets. Without them (a run in
+  /// the background leaves the terminal's own) nothing changes a mode: the
+  /// window scrolls with the whole screen, and the cursor is placed anew
+  /// after the last column, where autowrap would carry it on.
+  void UseModes(bool modes) { modes_ = modes; }
+
  private:
   std::int16_t WindowBottom() const {
     return static_cast<std::int16_t>(rows_ > 1 ? rows_ - 1 : 1);
@@ -74,6 +80,7 @@ class TerminalRenderer {
   /// Where the terminal's cursor stands after the last output; row 0 when
   /// not known.
   ScreenPosition at_{0, 0};
+  bool modes_ = true;
 };
 
 }  // namespace zambrik

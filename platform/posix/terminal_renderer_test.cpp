@@ -80,5 +80,20 @@ TEST(TerminalRenderer, WholeScreenScrollGivesTheRegionBack) {
   EXPECT_EQ(renderer.region_bottom(), 4);
 }
 
+// Without the run's modes (a run in the background) no sequence sets a
+// scroll region: the window scrolls with the whole screen from its last row,
+// and after the last column, where autowrap may have carried the terminal's
+// cursor on, the next cell is placed anew.
+TEST(TerminalRenderer, WithoutTheModesNothingChangesAMode) {
+  TerminalRenderer renderer(5, 10);
+  renderer.UseModes(false);
+  EXPECT_EQ(renderer.Render({Put(4, 10, 'x'), Put(4, 10, 'y'),
+                             ScreenChange{Kind::kScrollWindow},
+                             ScreenChange{Kind::kScrollScreen}},
+                            {4, 1}),
+            "\x1b[4;10Hx\x1b[4;10Hy\x1b[5;1H\n\x1b[5;1H\n\x1b[4;1H");
+  EXPECT_EQ(renderer.region_bottom(), 4);
+}
+
 }  // namespace
 }  // namespace zambrik

@@ -106,6 +106,10 @@ class SimulatedMachine final : public Host {
   }
   bool InputIsConsole() const override { return input_is_console; }
   bool OutputIsConsole() const override { return output_is_console; }
+  ScreenGeometry ScreenSize() override {
+    return ScreenGeometry{screen_rows, screen_width,
+                          ScreenPosition{screen_rows, 1}};
+  }
   ScreenGeometry StartScreen() override;
   void DrawScreen(const std::vector<ScreenChange>& changes,
                   ScreenPosition cursor) override;

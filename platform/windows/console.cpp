@@ -106,6 +106,21 @@ void SleepUntil(MonotonicTime deadline) {
 
 }  // namespace
 
+ScreenGeometry WindowsConsole::ScreenSize(void* output) {
+  ScreenGeometry screen;
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (::GetConsoleScreenBufferInfo(output, &info)) {
+    const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+    const int width = info.srWindow.Right - info.srWindow.Left + 1;
+    if (rows >= 2 && width >= 1) {
+      screen.rows = static_cast<std::int16_t>(rows);
+      screen.width = static_cast<std::int16_t>(width);
+    }
+  }
+  screen.cursor = ScreenPosition{screen.rows, 1};
+  return screen;
+}
+
 ScreenGeometry WindowsConsole::StartScreen(void* output) {
   output_ = output;
   ScreenGeometry screen;

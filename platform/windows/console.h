@@ -36,6 +36,9 @@ class WindowsConsole {
 
   /// Takes the screen over on `output` (a console's screen buffer): its
   /// window's size and the cursor, relative to the window.
+  /// The size of the console window of `output`, 25 x 80 when it tells
+  /// none; the cursor in column 1 of the last row. Changes nothing.
+  static ScreenGeometry ScreenSize(void* output);
   ScreenGeometry StartScreen(void* output);
 
   /// Carries out the screen model's changes, then puts the cursor at

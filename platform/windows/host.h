@@ -36,6 +36,7 @@ class WindowsHost final : public Host {
   }
   bool InputIsConsole() const override { return input_is_console_; }
   bool OutputIsConsole() const override { return output_is_console_; }
+  ScreenGeometry ScreenSize() override { return console_.ScreenSize(output_); }
   ScreenGeometry StartScreen() override {
     return console_.StartScreen(output_);
   }

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Checks that a release is reproducible: the commit checked out, cloned twice
+# into two folders of different names and depths, released by scripts/release
+# in each, the second with its clock a year ahead, under the umasks 022 and
+# 077, gives the same bytes in dist/, and the same POSIX binary and
+# zambrik.exe, stripped and not. What differs is shown by diffoscope.
+#   packaging/check_reproducible.sh WORK
+# WORK is emptied first and keeps the two clones.
+set -euo pipefail
+source "$(dirname "$0")/../scripts/setup.sh"
+zambrik_install git diffoscope-minimal faketime
+work=$(realpath -m "$1")
+rm -rf "$work"
+mkdir -p "$work"
+commit=$(git -C "$zambrik_root" rev-parse HEAD)
+if [ -n "$(git -C "$zambrik_root" status --porcelain)" ]; then
+  echo "check_reproducible.sh: the tree has changes; the commit $commit is checked without them" >&2
+fi
+
+# release FOLDER UMASK [COMMAND...]: the commit cloned into FOLDER and
+# released there, under COMMAND if given.
+release() {
+  local folder=$1 mask=$2
+  shift 2
+  git clone --quiet --no-checkout "$zambrik_root" "$folder"
+  git -C "$folder" checkout --quiet --detach "$commit"
+  (umask "$mask" && cd "$folder" && "$@" scripts/release >"$folder.log" 2>&1) || {
+    cat "$folder.log" >&2
+    echo "check_reproducible.sh: scripts/release failed in $folder (its output is above)" >&2
+    exit 1
+  }
+}
+one=$work/one
+two=$work/second-clone/of/the/same/commit
+mkdir -p "$(dirname "$two")"
+release "$one" 022
+# The second one at another time: its clock (libfaketime's, for every
+# program of the build) a year and a day ahead, so that no date, not only
+# no second, of the clock reaches the files.
+release "$two" 077 faketime -f +366d
+
+# What is compared: everything in dist/, and the programs as built.
+compared=(build-release/posix/core/zambrik
+  build-release/windows/core/zambrik.exe
+  build-release/windows/packaging/windows/files/zambrik.exe)
+while IFS= read -r file; do
+  compared+=("dist/$file")
+done < <(cd "$one/dist" && ls)
+[ "$(cd "$one/dist" && ls)" = "$(cd "$two/dist" && ls)" ] || {
+  echo "check_reproducible.sh: the two dist/ hold other files: $(ls "$one/dist") against $(ls "$two/dist")" >&2
+  exit 1
+}
+different=0
+for file in "${compared[@]}"; do
+  if cmp -s "$one/$file" "$two/$file"; then
+    echo "same: $file ($(stat -c %s "$one/$file") bytes)"
+  else
+    echo "DIFFERENT: $file" >&2
+    diffoscope --no-progress "$one/$file" "$two/$file" >&2 || true
+    different=$((different + 1))
+  fi
+done
+if [ "$different" -gt 0 ]; then
+  echo "check_reproducible.sh: $different file(s) differ between two builds of $commit" >&2
+  exit 1
+fi
+echo "reproducible: ${#compared[@]} files the same in two builds of $commit"

@@ -1,0 +1,240 @@
+#!/usr/bin/env bash
+# Checks the Windows packages of a release, then installs them under Wine:
+#   packaging/windows/check_packages.sh DIST WORK
+# DIST holds scripts/release's files; WORK is emptied first and gets a Wine
+# prefix of its own.
+# - The installer's tables (msiinfo): the product, its version and the fixed
+#   upgrade code, per machine into Program Files\ZAMBRIK, exactly the program
+#   and its manual, the PATH entry with the actions that write and remove
+#   it, the major upgrade; its summary information.
+# - The zip file holds the same files as the installer, and zambrik.exe's
+#   version resource and manifest say what they should.
+# - Under Wine: the installer installs silently; a new command window (a new
+#   cmd.exe, which reads the machine's environment from the registry as Wine
+#   starts it) finds zambrik on PATH from another folder and it writes its
+#   log file there, and "C:\Program Files\ZAMBRIK\zambrik.exe" 3+4 writes
+#   it beside the program; the installed program's version resource reads
+#   back; the program has one entry in Apps & Features, with its version,
+#   and PATH one entry, after a second install of the same version and after
+#   a newer version's install over it; the older version does not install
+#   over the newer; the uninstall leaves no file, no PATH entry and no Apps &
+#   Features entry.
+set -euo pipefail
+dist=$(realpath "$1")
+work=$(realpath -m "$2")
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+source "$root/scripts/setup.sh"
+zambrik_install msitools icoutils python3 wine64 wixl faketime unzip
+fail() {
+  echo "check_packages.sh: $*" >&2
+  exit 1
+}
+rm -rf "$work"
+mkdir -p "$work"
+
+msi=$(ls "$dist"/zambrik-*-win64.msi)
+version=$(basename "$msi" | sed 's/^zambrik-\(.*\)-win64\.msi$/\1/')
+zip=$dist/zambrik-$version-win64.zip
+[ -f "$zip" ] || fail "no $(basename "$zip") beside $(basename "$msi")"
+upgrade_code='{8C2B3F0E-5D7A-4E61-9B43-2A6F1C0D7E95}'
+
+# --- the installer's tables ---------------------------------------------------
+# Each table's rows, without its two header lines, sorted.
+rows() { msiinfo export "$msi" "$1" | tail -n +4 | tr -d '\r' | sort; }
+expect_rows() {
+  local table=$1
+  shift
+  printf '%s\n' "$@" | sort | diff -u - <(rows "$table") ||
+    fail "the installer's $table table differs from the rows above"
+}
+property() { rows Property | awk -F'\t' -v name="$1" '$1 == name { print $2 }'; }
+[ "$(property ProductName)" = ZAMBRIK ] || fail "ProductName: $(property ProductName)"
+[ "$(property ProductVersion)" = "$version" ] || fail "ProductVersion: $(property ProductVersion)"
+[ "$(property UpgradeCode)" = "$upgrade_code" ] || fail "UpgradeCode: $(property UpgradeCode)"
+[ "$(property ALLUSERS)" = 1 ] || fail "ALLUSERS: $(property ALLUSERS), not per machine"
+[ "$(property Manufacturer)" = "the ZAMBRIK developers" ] || fail "Manufacturer: $(property Manufacturer)"
+product_code=$(property ProductCode)
+[[ "$product_code" =~ ^\{[0-9A-F-]{36}\}$ ]] || fail "ProductCode: $product_code"
+expect_rows Directory \
+  $'INSTALLDIR\tProgramFiles64Folder\tZAMBRIK' \
+  $'ProgramFiles64Folder\tTARGETDIR\t.' \
+  $'TARGETDIR\t\tSourceDir'
+rows File | cut -f 1-4 >"$work/files"
+printf '%s\t%s\t%s\t%s\n' \
+  zambrik.exe Program zambrik.exe "$(unzip -Zl "$zip" ZAMBRIK/zambrik.exe | awk 'NR == 1 { print $4 }')" \
+  zambrik.html Program zambrik.html "$(unzip -Zl "$zip" ZAMBRIK/zambrik.html | awk 'NR == 1 { print $4 }')" |
+  diff -u - "$work/files" || fail "the installer's files differ from the zip file's (above)"
+expect_rows RemoveFile $'LogFile\tProgram\tzambrik.txt\tINSTALLDIR\t2'
+expect_rows Environment $'PATH\t*=-PATH\t[INSTALLDIR];[~]\tProgram'
+# 256: a 64-bit component.
+rows Component | grep -q $'^Program\t{[0-9A-F-]*}\tINSTALLDIR\t256\t\tzambrik.exe$' ||
+  fail "the installer's component: $(rows Component)"
+expect_rows Upgrade \
+  "$upgrade_code"$'\t\t'"$version"$'\t\t1\t\tWIX_UPGRADE_DETECTED' \
+  "$upgrade_code"$'\t'"$version"$'\t\t\t2\t\tWIX_DOWNGRADE_DETECTED'
+for action in FindRelatedProducts RemoveExistingProducts InstallFiles \
+  RemoveEnvironmentStrings WriteEnvironmentStrings RegisterProduct PublishProduct; do
+  rows InstallExecuteSequence | grep -q "^$action"$'\t' ||
+    fail "the installer does not run $action"
+done
+msiinfo suminfo "$msi" >"$work/suminfo"
+grep -qx 'Template: x64;1033' "$work/suminfo" || fail "not a 64-bit installer: $(cat "$work/suminfo")"
+grep -qx "Subject: ZAMBRIK $version" "$work/suminfo" || fail "summary: $(cat "$work/suminfo")"
+if [ -n "${SOURCE_DATE_EPOCH:-}" ]; then
+  created=$(LC_ALL=C TZ=UTC date -d "@$SOURCE_DATE_EPOCH" '+%a %b %e %H:%M:%S %Y')
+  grep -qx "Created: $created" "$work/suminfo" ||
+    fail "created $(grep Created "$work/suminfo"), not at $created"
+fi
+echo "$(basename "$msi"): $version, $product_code, per machine into Program Files\\ZAMBRIK, PATH entry, major upgrade"
+
+# --- the zip file and the program's resources ---------------------------------
+mkdir "$work/from-msi" "$work/from-zip"
+(cd "$work/from-msi" && msiextract "$msi" >/dev/null)
+(cd "$work/from-zip" && unzip -q "$zip")
+[ "$(cd "$work/from-zip" && find . -type f | sort)" = "$(printf '%s\n' ./ZAMBRIK/zambrik.exe ./ZAMBRIK/zambrik.html)" ] ||
+  fail "the zip file holds $(cd "$work/from-zip" && find . -type f)"
+for file in zambrik.exe zambrik.html; do
+  installed=$(find "$work/from-msi" -name "$file")
+  cmp "$installed" "$work/from-zip/ZAMBRIK/$file" || fail "$file differs between the installer and the zip file"
+done
+grep -q "ZAMBRIK $version" "$work/from-zip/ZAMBRIK/zambrik.html" ||
+  fail "the manual page does not name version $version"
+
+copyright=$(grep -m 1 '^Copyright ' "$root/packaging/copyright" | sed 's/\.$//')
+"$here/read_version.py" "$work/from-zip/ZAMBRIK/zambrik.exe" >"$work/version"
+cat >"$work/version.expected" <<VERSION
+FixedFileVersion=$version.0
+FixedProductVersion=$version.0
+CompanyName=the ZAMBRIK developers
+FileDescription=ZAMBRIK, a one-shot calculator for the command line
+FileVersion=$version
+InternalName=zambrik
+LegalCopyright=$copyright
+OriginalFilename=zambrik.exe
+ProductName=ZAMBRIK
+ProductVersion=$version
+VERSION
+diff -u "$work/version.expected" "$work/version" || fail "zambrik.exe's version resource differs (above)"
+wrestool --extract --raw --type=24 "$work/from-zip/ZAMBRIK/zambrik.exe" >"$work/manifest"
+for part in 'level="asInvoker"' 'uiAccess="false"' '<longPathAware[^>]*>true</longPathAware>' \
+  'supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"' "version=\"$version.0\""; do
+  grep -q "$part" "$work/manifest" || fail "zambrik.exe's manifest lacks $part: $(cat "$work/manifest")"
+done
+echo "zambrik.exe: version resource $version, manifest (asInvoker, long paths, Windows 10 and later)"
+
+# --- under Wine ---------------------------------------------------------------
+prefix=$work/wine-prefix
+wine=("$root/tests/windows/wine-run" "$prefix")
+"$root/tests/windows/wine-server" start "$prefix"
+trap '"$root/tests/windows/wine-server" stop "$prefix"' EXIT
+program_files=$prefix/drive_c/Program\ Files/ZAMBRIK
+environment='HKLM\System\CurrentControlSet\Control\Session Manager\Environment'
+uninstall='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+
+msiexec() {
+  local status=0
+  "${wine[@]}" msiexec "$@" /qn </dev/null >"$work/msiexec.log" 2>&1 || status=$?
+  [ "$status" = 0 ] || fail "msiexec $* ends with $status: $(cat "$work/msiexec.log")"
+}
+# The folder's entries in the machine's PATH, and the program's entries in
+# Apps & Features (each key of Uninstall that names it).
+path_entries() {
+  "${wine[@]}" reg query "$environment" /v PATH </dev/null | tr -d '\r' |
+    sed -n 's/^ *PATH *REG_[A-Z_]* *//p' | tr ';' '\n' |
+    grep -ciFx -e 'C:\Program Files\ZAMBRIK\' -e 'C:\Program Files\ZAMBRIK' || true
+}
+path_has_empty_entry() {
+  "${wine[@]}" reg query "$environment" /v PATH </dev/null | tr -d '\r' |
+    sed -n 's/^ *PATH *REG_[A-Z_]* *//p' | grep -qE '(^|;);|;$'
+}
+apps_entries() {
+  "${wine[@]}" reg query "$uninstall" /s </dev/null | tr -d '\r' |
+    grep -cE '^ +DisplayName +REG_SZ +ZAMBRIK$' || true
+}
+display_version() {
+  "${wine[@]}" reg query "$uninstall\\$1" /v DisplayVersion </dev/null | tr -d '\r' |
+    sed -n 's/^ *DisplayVersion *REG_SZ *//p'
+}
+expect_one_entry() {
+  [ "$(path_entries)" = 1 ] || fail "$1: PATH holds the folder $(path_entries) times"
+  ! path_has_empty_entry || fail "$1: PATH has an empty entry"
+  [ "$(apps_entries)" = 1 ] || fail "$1: Apps & Features has $(apps_entries) entries"
+  [ "$(display_version "$2")" = "$3" ] || fail "$1: Apps & Features shows $(display_version "$2")"
+}
+# A batch file run in a new command window, in a folder of its own:
+# batch FOLDER NAME LINE... The window's output and status go to
+# FOLDER/NAME.out and FOLDER/NAME.status.
+batch() {
+  local folder=$work/$1 name=$2
+  shift 2
+  mkdir -p "$folder"
+  printf '@%s\r\n' "$@" >"$folder/$name.bat"
+  local status=0
+  (cd "$folder" && "${wine[@]}" cmd /c "$name.bat" </dev/null >"$name.out" 2>&1) || status=$?
+  echo "$status" >"$folder/$name.status"
+}
+# expect_sum FOLDER LOG LINE...: the batch file of the LINEs, whose last
+# runs '3+4', run in a new folder FOLDER, shows the result, logs it in the
+# file LOG and ends with 0.
+expect_sum() {
+  local folder=$1 log=$2
+  shift 2
+  local what="'${*: -1}'"
+  batch "$folder" sum "$@"
+  [ "$(cat "$work/$folder/sum.status")" = 0 ] ||
+    fail "$what ends with $(cat "$work/$folder/sum.status"): $(cat "$work/$folder/sum.out")"
+  grep -q $'^3 + 4 = 7\r$' "$work/$folder/sum.out" || fail "$what shows $(od -c "$work/$folder/sum.out")"
+  [ "$(od -An -c "$log")" = "$(printf '3 + 4 = 7\r\n' | od -An -c)" ] ||
+    fail "$what logs $(od -c "$log" 2>&1)"
+}
+
+path_before=$("${wine[@]}" reg query "$environment" /v PATH </dev/null | tr -d '\r' | grep PATH)
+msiexec /i "$msi"
+[ "$(cd "$program_files" && ls)" = "$(printf '%s\n' zambrik.exe zambrik.html)" ] ||
+  fail "the install puts $(ls "$program_files" 2>&1) into Program Files\ZAMBRIK"
+cmp "$program_files/zambrik.exe" "$work/from-zip/ZAMBRIK/zambrik.exe"
+expect_one_entry "the install" "$product_code" "$version"
+expect_sum by-name "$work/by-name/zambrik.txt" 'zambrik 3+4'
+# Called by its path, which needs quotes for the blank in Program Files, it
+# writes its log file beside itself.
+expect_sum by-path "$program_files/zambrik.txt" '"C:\Program Files\ZAMBRIK\zambrik.exe" 3+4'
+"$here/read_version.py" "$program_files/zambrik.exe" | diff -u "$work/version.expected" - ||
+  fail "the installed zambrik.exe's version resource differs (above)"
+echo "installed: Program Files\ZAMBRIK, one PATH entry, Apps & Features shows $version; 'zambrik 3+4' in a new window elsewhere, and by its quoted path"
+
+msiexec /i "$msi"
+expect_one_entry "a second install of $version" "$product_code" "$version"
+echo "installed again: one PATH entry, one Apps & Features entry"
+
+# A newer version, made from the same files.
+IFS=. read -r major minor patch <<<"$version"
+newer_version=$major.$minor.$((patch + 1))
+"$here/make_msi" "$newer_version" "$work/from-zip/ZAMBRIK" "$work/newer.msi"
+newer_code=$(msiinfo export "$work/newer.msi" Property | tr -d '\r' |
+  awk -F'\t' '$1 == "ProductCode" { print $2 }')
+[ "$newer_code" != "$product_code" ] || fail "$newer_version has the product code of $version"
+msiexec /i "$work/newer.msi"
+expect_one_entry "$newer_version over $version" "$newer_code" "$newer_version"
+expect_sum after-upgrade "$work/after-upgrade/zambrik.txt" 'zambrik 3+4'
+# A run in the program's own folder leaves its log file there, which the
+# uninstall takes too.
+expect_sum in-program-folder "$program_files/zambrik.txt" \
+  'cd /d "C:\Program Files\ZAMBRIK"' 'zambrik 3+4'
+echo "$newer_version over $version: one PATH entry, one Apps & Features entry showing $newer_version; 'zambrik 3+4' works"
+
+# The older version does not install over the newer.
+status=0
+"${wine[@]}" msiexec /i "$msi" /qn </dev/null >"$work/msiexec.log" 2>&1 || status=$?
+[ "$status" != 0 ] || fail "$version installs over $newer_version"
+expect_one_entry "$version tried over $newer_version" "$newer_code" "$newer_version"
+cmp "$program_files/zambrik.exe" "$work/from-zip/ZAMBRIK/zambrik.exe"
+echo "$version over $newer_version: refused (msiexec ends with $status), $newer_version stays"
+
+msiexec /x "$work/newer.msi"
+[ ! -e "$program_files" ] || fail "the uninstall leaves $(find "$program_files")"
+[ "$(path_entries)" = 0 ] || fail "the uninstall leaves the folder in PATH"
+path_after=$("${wine[@]}" reg query "$environment" /v PATH </dev/null | tr -d '\r' | grep PATH)
+[ "$path_after" = "$path_before" ] || fail "PATH was '$path_before', is '$path_after'"
+[ "$(apps_entries)" = 0 ] || fail "the uninstall leaves $(apps_entries) Apps & Features entries"
+echo "uninstalled: no file, PATH as before, no Apps & Features entry"
