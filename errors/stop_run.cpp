@@ -3,6 +3,7 @@
 #include <cfenv>
 
 #include "errors/report.h"
+#include "platform/control_codes.h"
 
 namespace zambrik {
 
@@ -15,7 +16,7 @@ void ReportingStopHandler::Stop(ErrorCode code, FailurePosition position) {
   if (StopAsksForKey(code) && services_.ConsoleIsInteractive()) {
     services_.WriteReport(KeyPromptText());
     services_.AwaitKeyPress();
-    services_.WriteReport("\r\n");
+    services_.WriteReport(kLineEnd);
   }
   services_.EndRun(StopExitStatus(code));
 }

@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
+#include "platform/control_codes.h"
+
 namespace zambrik {
 namespace {
-
-constexpr char kEscape = '\x1B';
 
 /// The largest row or column the screen model holds.
 constexpr int kLargestNumber = 32767;
