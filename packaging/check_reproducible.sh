@@ -43,9 +43,11 @@ release "$two" 077 faketime -f +366d
 compared=(build-release/posix/core/zambrik
   build-release/windows/core/zambrik.exe
   build-release/windows/packaging/windows/files/zambrik.exe)
+# A plain list, not process substitution, which needs /dev/fd.
+files=$(cd "$one/dist" && ls)
 while IFS= read -r file; do
   compared+=("dist/$file")
-done < <(cd "$one/dist" && ls)
+done <<<"$files"
 [ "$(cd "$one/dist" && ls)" = "$(cd "$two/dist" && ls)" ] || {
   echo "check_reproducible.sh: the two dist/ hold other files: $(ls "$one/dist") against $(ls "$two/dist")" >&2
   exit 1

@@ -34,16 +34,22 @@ bool ChangesModes(const std::string& transcript) {
 // mode is given back at the end.
 TEST(TerminalEdge, ScreenThatCannotBeHadIsErrorSeven) {
 #ifdef __SANITIZE_ADDRESS__
-  GTEST_SKIP() << "AddressSanitizer's shadow memory exceeds any small limit";
+  // AddressSanitizer's shadow memory exceeds any small address-space limit;
+  // its own limit on one allocation refuses the screen instead.
+  const std::string limit =
+      "export ASAN_OPTIONS=\"$ASAN_OPTIONS:allocator_may_return_null=1:"
+      "max_allocation_size_mb=32\"; ";
+#else
+  const std::string limit = "ulimit -v 61440; ";
 #endif
   ScratchDirectory directory;
   directory.Create({{"zambrik.txt", "earlier\r\n"}});
   TerminalRun run;
-  ASSERT_TRUE(run.Start({"/bin/sh", "-c",
-                         "stty rows 8000 cols 8000; ulimit -v 61440; "
-                         "exec \"$0\" 3+4",
-                         ZAMBRIK_BINARY},
-                        Environment("zambrik 3+4"), directory.path()));
+  ASSERT_TRUE(
+      run.Start({"/bin/sh", "-c",
+                 "stty rows 8000 cols 8000; " + limit + "exec \"$0\" 3+4",
+                 ZAMBRIK_BINARY},
+                Environment("zambrik 3+4"), directory.path()));
   ASSERT_TRUE(run.WaitForText(kKeyPrompt)) << run.Screen();
   const std::optional<int> status = run.EndWaitWithKey("x");
   ASSERT_TRUE(status) << "the key did not end the prompt";
@@ -94,7 +100,7 @@ const BackgroundCase kBackgroundCases[] = {
      "\"$0\" 3+4 & sleep 0.3; kill -TERM $!; wait $!; echo \"status:$?\"",
      false},
     {"StoppedThenContinuedBehind",
-     "\"$0\" 3+4; bg; sleep 0.3; kill -TERM %1; wait; echo \"status:143\"",
+     "\"$0\" 3+4; bg; sleep 0.3; kill -TERM %1; wait %1; echo \"status:$?\"",
      true},
 };
 

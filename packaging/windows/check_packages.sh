@@ -45,8 +45,14 @@ rows() { msiinfo export "$msi" "$1" | tail -n +4 | tr -d '\r' | sort; }
 expect_rows() {
   local table=$1
   shift
-  printf '%s\n' "$@" | sort | diff -u - <(rows "$table") ||
+  # Two plain texts compared, not process substitution, which needs /dev/fd.
+  local expected actual
+  expected=$(printf '%s\n' "$@" | sort)
+  actual=$(rows "$table")
+  [ "$expected" = "$actual" ] || {
+    printf 'expected:\n%s\nfound:\n%s\n' "$expected" "$actual" >&2
     fail "the installer's $table table differs from the rows above"
+  }
 }
 property() { rows Property | awk -F'\t' -v name="$1" '$1 == name { print $2 }'; }
 [ "$(property ProductName)" = ZAMBRIK ] || fail "ProductName: $(property ProductName)"
