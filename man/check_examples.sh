@@ -160,4 +160,6 @@ if [ "$failures" -ne 0 ]; then
   echo "check_examples.sh: $failures of $((transcripts + arrows)) examples failed" >&2
   exit 1
 fi
-echo "$((transcripts + arrows)) examples of $page: as the page says"
+count=$((transcripts + arrows))
+[ "$count" -eq 1 ] && noun=example || noun=examples
+echo "$count $noun of $page: as the page says"
