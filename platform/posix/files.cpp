@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/posix/dos_path.h"
+#include "platform/posix/signals_held.h"
 #include "platform/posix/utf8.h"
 #include "platform/posix/write.h"
 
@@ -55,22 +56,6 @@ bool CopyPath(char (&to)[4096], std::string_view from) {
   to[from.size()] = '\0';
   return true;
 }
-
-/// Holds back every signal that can be held for as long as it lives.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t all;
-    ::sigfillset(&all);
-    ::sigprocmask(SIG_BLOCK, &all, &previous_);
-  }
-  ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t previous_;
-};
 
 /// Writes all of `bytes` to `fd`, going on after short writes. A file-size
 /// limit is a failure of the write (EFBIG), not the end of the process: the

@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/posix/cursor_report.h"
 #include "platform/posix/key_decoder.h"
+#include "platform/posix/signals_held.h"
 
 namespace zambrik {
 namespace {
@@ -72,23 +73,6 @@ void MakeRaw(termios& settings) {
   settings.c_cc[VMIN] = 1;
   settings.c_cc[VTIME] = 0;
 }
-
-/// Holds back every signal for as long as it lives, so that a handler never
-/// sees a change of the terminal half made.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t all;
-    ::sigfillset(&all);
-    ::sigprocmask(SIG_BLOCK, &all, &previous_);
-  }
-  ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t previous_;
-};
 
 }  // namespace
 
