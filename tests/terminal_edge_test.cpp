@@ -22,6 +22,10 @@ namespace {
 constexpr std::string_view kKeyPrompt =
     "Beliebige Taste zum Fortsetzen drücken";
 
+/// The directory every run here starts in: an old LogFile, which none of
+/// these runs may touch.
+const binary_run::Tree kOldLog = {{"zambrik.txt", "earlier\r\n"}};
+
 /// The sequences that change the terminal's modes: autowrap and a scroll
 /// region. A run that must leave the terminal alone writes none of them.
 bool ChangesModes(const std::string& transcript) {
@@ -43,7 +47,7 @@ TEST(TerminalEdge, ScreenThatCannotBeHadIsErrorSeven) {
   const std::string limit = "ulimit -v 61440; ";
 #endif
   ScratchDirectory directory;
-  directory.Create({{"zambrik.txt", "earlier\r\n"}});
+  directory.Create(kOldLog);
   TerminalRun run;
   ASSERT_TRUE(
       run.Start({"/bin/sh", "-c",
@@ -60,9 +64,7 @@ TEST(TerminalEdge, ScreenThatCannotBeHadIsErrorSeven) {
   EXPECT_FALSE(ChangesModes(run.Transcript())) << run.Transcript();
   EXPECT_EQ(SettingsText(run.SettingsNow()),
             SettingsText(run.settings_before()));
-  EXPECT_EQ(
-      directory.Contents(),
-      (std::map<std::string, std::string>{{"zambrik.txt", "earlier\r\n"}}));
+  EXPECT_EQ(directory.Contents(), kOldLog);
 }
 
 // A terminal that goes away at the prompt ends the run as SIGHUP would, even
@@ -70,7 +72,7 @@ TEST(TerminalEdge, ScreenThatCannotBeHadIsErrorSeven) {
 // LogFile untouched.
 TEST(TerminalEdge, HangUpAtThePromptEndsTheRun) {
   ScratchDirectory directory;
-  directory.Create({{"zambrik.txt", "earlier\r\n"}});
+  directory.Create(kOldLog);
   TerminalRun run;
   ASSERT_TRUE(
       run.Start({"/bin/sh", "-c", "trap '' HUP; \"$0\"; echo $? > status.txt",
@@ -111,7 +113,7 @@ class Background : public ::testing::TestWithParam<BackgroundCase> {};
 TEST_P(Background, LeavesTheTerminalsModesAlone) {
   const BackgroundCase& c = GetParam();
   ScratchDirectory directory;
-  directory.Create({{"zambrik.txt", "earlier\r\n"}});
+  directory.Create(kOldLog);
   TerminalRun run;
   ASSERT_TRUE(run.Start({"/bin/sh", "-m", "-c", c.script, ZAMBRIK_BINARY},
                         Environment("zambrik 3+4"), directory.path()));
@@ -133,9 +135,7 @@ TEST_P(Background, LeavesTheTerminalsModesAlone) {
   EXPECT_EQ(SettingsText(run.SettingsNow()),
             SettingsText(run.settings_before()));
   ExpectTerminalGivenBack(run);
-  EXPECT_EQ(
-      directory.Contents(),
-      (std::map<std::string, std::string>{{"zambrik.txt", "earlier\r\n"}}));
+  EXPECT_EQ(directory.Contents(), kOldLog);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
 // and its modes only then; a signal that ends it then gives them back.
 TEST(TerminalEdge, BroughtToTheForegroundTakesTheTerminalThen) {
   ScratchDirectory directory;
-  directory.Create({{"zambrik.txt", "earlier\r\n"}});
+  directory.Create(kOldLog);
   TerminalRun run;
   ASSERT_TRUE(run.Start(
       {"/bin/sh", "-m", "-c", "\"$0\" 3+4 & sleep 0.3; fg; echo \"status:$?\"",
@@ -162,9 +162,7 @@ TEST(TerminalEdge, BroughtToTheForegroundTakesTheTerminalThen) {
   EXPECT_EQ(SettingsText(run.SettingsNow()),
             SettingsText(run.settings_before()));
   ExpectTerminalGivenBack(run);
-  EXPECT_EQ(
-      directory.Contents(),
-      (std::map<std::string, std::string>{{"zambrik.txt", "earlier\r\n"}}));
+  EXPECT_EQ(directory.Contents(), kOldLog);
 }
 
 // An answer to the cursor request that comes late (after the program gave
@@ -270,7 +268,7 @@ class EndSignal : public ::testing::TestWithParam<SignalCase> {};
 TEST_P(EndSignal, GivesTheTerminalBack) {
   const SignalCase& c = GetParam();
   ScratchDirectory directory;
-  directory.Create({{"zambrik.txt", "earlier\r\n"}});
+  directory.Create(kOldLog);
   TerminalRun run;
   run.PlaceCursor({10, 1});
   ASSERT_TRUE(run.Start(
@@ -283,9 +281,7 @@ TEST_P(EndSignal, GivesTheTerminalBack) {
   EXPECT_EQ(ExitCode(*status), c.exit_code);
   EXPECT_EQ(run.Cursor(), (Position{13, 1})) << run.Transcript();
   ExpectTerminalGivenBack(run);
-  EXPECT_EQ(
-      directory.Contents(),
-      (std::map<std::string, std::string>{{"zambrik.txt", "earlier\r\n"}}));
+  EXPECT_EQ(directory.Contents(), kOldLog);
 }
 
 INSTANTIATE_TEST_SUITE_P(TerminalEdge, EndSignal,
