@@ -64,13 +64,17 @@ void OverAngles(benchmark::State& state, Function function) {
 }
 
 void BM_SineOurs(benchmark::State& state) {
-  OverAngles(state, [](long double x) { return zambrik::Sine(x); });
+  OverAngles(state, [](long double x) {
+    return zambrik::Sine(static_cast<double>(x));
+  });
 }
 void BM_SineCLibrary(benchmark::State& state) {
   OverAngles(state, [](long double x) { return std::sin(x); });
 }
 void BM_CosineOurs(benchmark::State& state) {
-  OverAngles(state, [](long double x) { return zambrik::Cosine(x); });
+  OverAngles(state, [](long double x) {
+    return zambrik::Cosine(static_cast<double>(x));
+  });
 }
 void BM_CosineCLibrary(benchmark::State& state) {
   OverAngles(state, [](long double x) { return std::cos(x); });
@@ -88,7 +92,8 @@ void OverPowers(benchmark::State& state, Function function) {
 
 void BM_PowerOurs(benchmark::State& state) {
   OverPowers(state, [](long double base, long double exponent) {
-    return zambrik::Power(base, exponent);
+    return zambrik::Power(static_cast<double>(base),
+                          static_cast<double>(exponent));
   });
 }
 // Power's steps as they stood on the C library: t = exponent * log2(base)
@@ -102,7 +107,9 @@ void BM_PowerCLibrary(benchmark::State& state) {
 }
 
 void BM_ArcTangentOurs(benchmark::State& state) {
-  OverAngles(state, [](long double x) { return zambrik::ArcTangent(x); });
+  OverAngles(state, [](long double x) {
+    return zambrik::ArcTangent(static_cast<double>(x));
+  });
 }
 void BM_ArcTangentCLibrary(benchmark::State& state) {
   OverAngles(state, [](long double x) { return std::atan(x); });

@@ -7,7 +7,9 @@
 # Two runs, each in a fresh scratch directory with standard input from
 # /dev/null, standard output to a file and CMDLINE as the only environment
 # entry: the error stop '7\0' (ends at once) and the normal run '3+4' (waits
-# its five seconds, then writes the LogFile).
+# its five seconds, then writes the LogFile). Then '3+4' and /bin/true once
+# more in a large environment: 100 entries of 100 bytes each before the
+# CMDLINE entry, which the search thus finds last.
 #
 # (a) Instructions: callgrind counts every instruction of the process, from
 #     its first to its end, beside /bin/true counted the same way as the floor
@@ -189,6 +191,16 @@ def report(event):
 gdb.events.exited.connect(report)
 EOF
 
+# The large environment: 100 entries of 100 bytes each ("V001=xxx...").
+large_environment=()
+for ((i = 1; i <= 100; i++)); do
+  entry=$(printf 'V%03d=' "$i")
+  while [ ${#entry} -lt 100 ]; do entry+=x; done
+  large_environment+=("$entry")
+done
+# The entries before CMDLINE in a run: none, or the large environment.
+before=()
+
 # Instructions of one process under callgrind: the program, then the command
 # it is given.
 instructions() {
@@ -196,7 +208,8 @@ instructions() {
   directory=$(mktemp -d "$work/run-XXXXXX")
   (
     cd "$directory"
-    env -i "CMDLINE=zambrik $command" "$valgrind" --tool=callgrind \
+    env -i ${before[@]+"${before[@]}"} "CMDLINE=zambrik $command" \
+      "$valgrind" --tool=callgrind \
       --callgrind-out-file="$work/callgrind.out" "$program" ${2+"$command"} \
       </dev/null >"$directory/.output" 2>"$work/callgrind.log" || true
   )
@@ -274,3 +287,12 @@ for command in '7\0' '3+4'; do
   heap_figures "$command"
   echo
 done
+
+echo "== the large environment: 100 entries of 100 bytes before CMDLINE"
+before=("${large_environment[@]}")
+true_large=$(instructions /bin/true | awk '{ print $1 }')
+run_large=$(instructions "$binary" '3+4' | awk '{ print $1 }')
+echo "  /bin/true, instructions, callgrind, whole process: $true_large"
+echo "  zambrik 3+4, instructions, callgrind, whole process: $run_large"
+awk -v run="$run_large" -v floor="$true_large" \
+  'BEGIN { printf "  zambrik 3+4 / /bin/true: %.3f\n", run / floor }'

@@ -16,8 +16,13 @@
 # watched span, gives the wake-ups per second. A process that never sleeps
 # at all (a poll that returns at once, again and again) has no voluntary
 # switches either: the processor time it used in the span (/proc/PID/stat)
-# is shown beside them. Five waits:
+# is shown beside them. Six waits:
 #   prompt             'zambrik' at "Type calc>", no key typed
+#   prompt_background  the same prompt in a background job of a shell that
+#                      waits for it ('sh -m -c "zambrik & wait"'): it waits
+#                      to come to the foreground; then the terminal goes
+#                      away (tmux kill-server), and the time until the run
+#                      has ended is shown
 #   wait               'zambrik 3+4' in its five-second wait
 #   wait_typed_ahead   the same wait of a typed '3+4' whose Enter came with
 #                      one more key, 'z', in one write: that key waits unread
@@ -113,6 +118,32 @@ wait_for_text "Type calc>"
 sleep 0.5
 watch "$seconds" prompt
 stop
+
+# Whether process $1 has ended (gone, or a zombie nobody has waited for).
+ended() {
+  [ ! -e "/proc/$1/stat" ] || [ "$(sed -E 's/^.*\) //' "/proc/$1/stat" | cut -d' ' -f1)" = Z ]
+}
+
+tmux -S "$socket" new-session -d -s bench -x 80 -y 25 -c "$work" \
+  "exec env -i TERM=screen CMDLINE=zambrik sh -m -c '$(printf %q "$binary") & wait'"
+wait_for_text "Type calc>"
+pid=$(pgrep -f "^$binary\$" | head -n 1)
+sleep 0.5
+watch "$seconds" prompt_background
+gone=$(now)
+stop
+until ended "$pid"; do
+  if awk -v a="$gone" -v b="$(now)" 'BEGIN { exit !(b - a > 10) }'; then
+    echo "prompt_background  still running 10 s after the terminal went" >&2
+    kill "$pid" 2>/dev/null || true
+    break
+  fi
+  sleep 0.01
+done
+if ended "$pid"; then
+  awk -v a="$gone" -v b="$(now)" \
+    'BEGIN { printf "%-18s ended %.2f s after the terminal went\n", "prompt_background", b - a }'
+fi
 
 start "zambrik 3+4" 3+4
 wait_for_text "3 + 4 = 7"

@@ -52,7 +52,7 @@ void BM_ScreenModelPeakMemory(benchmark::State& state) {
         return;
       }
       screen.Print("3 + 4 = 7");
-      screen.LineEnd();
+      screen.EndLine();
       benchmark::DoNotOptimize(screen.TakeChanges());
     }
     peak = peak_bytes - before;

@@ -19,6 +19,10 @@ set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(${ZAMBRIK_GOOGLETEST_SOURCE}
                  ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+# GoogleTest is not the project's code: its warnings stay warnings.
+foreach(target gtest gtest_main)
+  target_compile_options(${target} PRIVATE -Wno-error)
+endforeach()
 add_library(GTest::gtest ALIAS gtest)
 add_library(GTest::gtest_main ALIAS gtest_main)
 

@@ -18,7 +18,7 @@ constexpr std::size_t kRedrawWidth = 20;
 
 }  // namespace
 
-Text ReadInputLine(Console& console) {
+Text ReadInputLine(ConsoleService& console) {
   // A Backspace redraws the line from where it starts.
   const std::int16_t start_column = console.CursorColumn();
   const std::int16_t start_row = console.CursorRow();
@@ -27,13 +27,12 @@ Text ReadInputLine(Console& console) {
   do {
     // The poll does not wait: often there is no key, the empty text.
     key_text = UpperCase(console.PollKey());
-    // Every key but Backspace joins the line and is echoed.
+    // Extended keys and control characters join the line too; their echo
+    // goes through the console's printing, so its control codes act.
     if (key_text != kBackspaceKey) {
       input_line += key_text;
       console.PrintText(key_text);
     } else {
-      // Backspace: the last character goes, blanks cover the line, and it is
-      // shown again from its start.
       if (!input_line.empty()) input_line.pop_back();
       console.SetCursor(start_row, start_column);
       console.PrintLine(Text(kRedrawWidth, ' '));
@@ -43,8 +42,8 @@ Text ReadInputLine(Console& console) {
     // Escape and Enter end it, once they have joined the line and been
     // echoed.
   } while (key_text != kEscapeKey && key_text != kEnterKey);
-  // Escape abandons the line; Enter alone leaves it empty; otherwise the
-  // Enter at its end goes.
+  // The key that ended the line is in it: Escape takes the whole line with
+  // it, Enter only itself.
   if (key_text == kEscapeKey) input_line.clear();
   if (input_line == kEnterKey) input_line.clear();
   if (input_line.size() > 1) input_line.pop_back();

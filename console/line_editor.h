@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/console.h"
+#include "services/console_service.h"
 
 namespace zambrik {
 
@@ -8,6 +8,6 @@ namespace zambrik {
 /// Enter ends it, Escape abandons it (the empty text), Backspace removes the
 /// last character and redraws the line from where it started. Every other
 /// key, extended keys and control characters included, joins the line.
-Text ReadInputLine(Console& console);
+Text ReadInputLine(ConsoleService& console);
 
 }  // namespace zambrik

@@ -27,8 +27,8 @@ Text ReadLineOn(SimulatedMachine& machine, const std::string& input,
   ThrowingStopHandler stop;
   RunServices services(machine);
   machine.input = input;
-  services.console().PrintText(before);
-  return ReadInputLine(services.console());
+  services.console_service().PrintText(before);
+  return ReadInputLine(services.console_service());
 }
 
 void ExpectEdits(const EditCase* begin, const EditCase* end) {
@@ -206,8 +206,8 @@ Text ReadLineOnScreen(SimulatedMachine& machine, const std::vector<PcKey>& keys,
   machine.start_cursor = start;
   for (const PcKey& key : keys) machine.keys.push_back({0, key});
   RunServices services(machine);
-  services.console().PrintText("Type calc>");
-  return ReadInputLine(services.console());
+  services.console_service().PrintText("Type calc>");
+  return ReadInputLine(services.console_service());
 }
 
 const std::string kPromptRow = "Type calc>";

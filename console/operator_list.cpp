@@ -12,7 +12,7 @@ constexpr std::int32_t kListWaitSeconds = 10;
 
 void ShowOperatorList(RunServices& services, const Text* words,
                       std::int16_t upper_bound) {
-  Console& console = services.console();
+  ConsoleService& console = services.console_service();
   for (std::int16_t i = 1; i <= upper_bound; ++i) {
     console.PrintIntegerZoned(i);
     console.PrintLine(words[i]);

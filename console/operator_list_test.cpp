@@ -51,7 +51,7 @@ int ShowListOn(SimulatedMachine& machine,
   ScopedStopHandler installed(&stop);
   Text words[21];
   for (std::size_t i = 0; i < 21; ++i) words[i] = kWords[i];
-  services.console().PrintText(before);
+  services.console_service().PrintText(before);
   try {
     ShowOperatorList(services, words, 20);
   } catch (const ProgramExit& exit) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/cmdline.h"
 #include "services/environment.h"
 
 namespace zambrik {
@@ -10,7 +11,6 @@ namespace {
 constexpr std::string_view kBannerName = "ZAMBRIK";
 constexpr std::string_view kBannerJoin = "  Output also in ";
 constexpr std::string_view kCmdlineLabel = "Cmdline=";
-constexpr std::string_view kCmdlineMark = "CMDLINE";
 constexpr std::string_view kProgramSuffix = ".exe";
 constexpr std::string_view kLogSuffix = ".txt";
 constexpr char kQuote = '"';
@@ -26,14 +26,10 @@ constexpr std::int32_t kResultWaitSeconds = 5;
 
 Text FindCmdlineValue(const Host& host) {
   // No stop at the end of the environment: past it every entry is empty,
-  // until the service refuses index 256.
-  std::int16_t i = 0;
-  Text entry;
-  do {
-    ++i;
-    entry = EnvironmentEntry(host, i);
-  } while (FindText(entry, kCmdlineMark) == 0);
-  entry = EnvironmentEntry(host, i);
+  // until the service refuses index 256. The search converts no entry but
+  // the one it finds, so a large environment costs little.
+  const std::int16_t i = EnvironmentIndexHolding(host, kCmdlineMark);
+  const Text entry = EnvironmentEntry(host, i);
   const std::size_t p = FindText(entry, "=");
   return MidText(entry, p + 1);
 }
@@ -79,7 +75,7 @@ void EmitResult(RunServices& services, RunMode run_mode, Text& result_line) {
   const std::int16_t file_number = services.files().FreeFileNumber();
 
   if (static_cast<std::int16_t>(run_mode) > 0) {
-    Console& console = services.console();
+    ConsoleService& console = services.console_service();
     console.PrintLine(Text(kBannerName) + Text(kBannerJoin) + log_file_name);
     if (run_mode == RunMode::kCommandTail) {
       // The environment is read again for this line, as it stands there.

@@ -37,10 +37,12 @@ Text FindCmdlineValue(const Host& host);
 ///       '"zambrik"3+4' -> 'zambrik.txt';  '"" 3+4' -> ''
 ///   - any other line: cut before its first ".exe", or else before its first
 ///     blank or tab, then ".txt"; nothing when it has neither;
-///       'ZAMBRIK 3+4' -> 'zambrik.txt';  'RUN ZAMBRIK.EXE' -> 'run
-///       zambrik.txt' 'zambrik', a tab, '3+8 ' -> 'zambrik.txt';  'zambrik' ->
-///       ''
-///       '"zambrik 3+4' -> '"zambrik.txt' (no closing quote: the quote stays)
+///       'ZAMBRIK 3+4'            -> 'zambrik.txt'
+///       'RUN ZAMBRIK.EXE'        -> 'run zambrik.txt'
+///       'zambrik', a tab, '3+8 ' -> 'zambrik.txt'
+///       'zambrik'                -> ''
+///       '"zambrik 3+4'           -> '"zambrik.txt' (no closing quote: the
+///                                   quote stays)
 /// `command_line` is left lower-cased and without leading blanks and tabs.
 Text LogFileNameFromCommand(Text& command_line);
 

@@ -53,7 +53,7 @@ float BinaryTextToNumber(const Text& text, float& result) {
     // pass it has already stopped at its first position, which
     // RoundToInt16 cannot hold; this keeps the counter itself in range.
     if (i == std::numeric_limits<std::int16_t>::max()) {
-      ErrorStop(ErrorCode::kOverflow);
+      ErrorStop(ErrorCode::kOverflow, FailurePlace::kBinaryWeightExponent);
     }
     ++i;
     x -= 1.0F;

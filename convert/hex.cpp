@@ -37,7 +37,7 @@ double HexTextToNumber(Text& text, double& result) {
   // The length is a 16-bit integer, taken before the text is upper-cased.
   if (text.size() >
       static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max())) {
-    ErrorStop(ErrorCode::kOverflow);
+    ErrorStop(ErrorCode::kOverflow, FailurePlace::kHexTextLength);
   }
   const auto n = static_cast<std::int16_t>(text.size());
   text = UpperCase(text);

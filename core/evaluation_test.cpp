@@ -157,7 +157,7 @@ TEST(Evaluation, FunctionAndConstantForms) {
 }
 
 // The generated table of sine, cosine, power and pi
-// (services/elementary_tables.py): each line with the exactly rounded result,
+// (scripts/elementary_tables.py): each line with the exactly rounded result,
 // near multiples of pi/2 up to 2^31, tiny and huge arguments, and powers with
 // fractional, large and negative ("&h") exponents.
 TEST(Evaluation, ExactlyRoundedFunctionLines) {

@@ -13,13 +13,15 @@
 extern "C" {
 
 void* __cxa_allocate_exception(std::size_t) noexcept {
-  zambrik::ErrorStop(zambrik::ErrorCode::kOutOfMemory);
+  zambrik::ErrorStop(zambrik::ErrorCode::kOutOfMemory,
+                     zambrik::FailurePlace::kExceptionStorage);
 }
 
 void __cxa_free_exception(void*) noexcept {}
 
 void* __cxa_allocate_dependent_exception() noexcept {
-  zambrik::ErrorStop(zambrik::ErrorCode::kOutOfMemory);
+  zambrik::ErrorStop(zambrik::ErrorCode::kOutOfMemory,
+                     zambrik::FailurePlace::kDependentExceptionStorage);
 }
 
 void __cxa_free_dependent_exception(void*) noexcept {}

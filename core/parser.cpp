@@ -8,10 +8,8 @@ namespace zambrik {
 
 void ParseCommand(Text& command, const OperatorTable& table,
                   ParsedCommand& parsed) {
-  // An empty command leaves everything as it was.
   if (command.empty()) return;
 
-  // Blanks and quotes go, commas become points, then lower case.
   Text filtered;
   filtered.reserve(command.size());
   for (const char c : command) {
@@ -20,16 +18,17 @@ void ParseCommand(Text& command, const OperatorTable& table,
   }
   command = LowerCase(filtered);
 
-  // One leading minus negates OperandA, once the number has been read.
+  // A leading minus would be found as the "-" word; it negates OperandA
+  // instead, once the number has been read.
   const bool negate = !command.empty() && command.front() == '-';
   if (negate) command.erase(0, 1);
 
-  // The first word of the table found anywhere in the text wins.
+  // The table's order decides, not the place in the text: '3*-2' finds "-"
+  // before "*".
   for (std::int16_t i = 0; i <= OperatorTable::kUpperBound; ++i) {
     const Text& word = table.words[static_cast<std::size_t>(i)];
     const std::size_t p = FindText(command, word);
     if (p == 0) continue;
-    // The number at the front, then everything after the word.
     const std::size_t n = command.size();
     parsed.operand_a = NumberPrefixValue(command);
     parsed.operand_b_text = MidText(command, p + word.size(), n - p);
@@ -38,7 +37,6 @@ void ParseCommand(Text& command, const OperatorTable& table,
     if (negate) parsed.operand_a = -parsed.operand_a;
     return;
   }
-  // No word: only the index changes.
   parsed.operator_index = 0;
 }
 

@@ -27,8 +27,8 @@ Text ReadCommandTail(const Host& host) {
 void RunCalculation(RunServices& services, ProgramState& state) {
   Text command_text = ReadCommandTail(services.host());
   if (command_text.empty()) {
-    services.console().PrintText(kPrompt);
-    command_text = ReadInputLine(services.console());
+    services.console_service().PrintText(kPrompt);
+    command_text = ReadInputLine(services.console_service());
     if (command_text.empty()) {
       state.run_mode = RunMode::kQuiet;
       Text empty;
@@ -42,15 +42,12 @@ void RunCalculation(RunServices& services, ProgramState& state) {
 }
 
 void RunProgram(Host& host) {
-  // Before any digit: no system's start-up may decide the precision or the
-  // rounding of the numbers.
-  StartFloatingPointUnit();
   // The stop is in place before the screen is had, so that a screen that
   // cannot be had is reported.
   RunServices services(host, ScreenStart::kLater);
   ReportingStopHandler stop_handler(services);
   ScopedStopHandler installed(&stop_handler);
-  services.console().StartScreen();
+  services.console_service().StartScreen();
   ProgramState state;
   state.run_mode = RunMode::kCommandTail;
   BuildOperatorTable(state.operator_table);

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/run_testing.h"
-#include "services/numeric.h"
 #include "services/timer.h"
+#include "services/x87_control_testing.h"
 
 namespace zambrik {
 namespace {
@@ -112,19 +112,22 @@ TEST(RunFlow, CommandTailRun) {
 }
 
 // A system's start-up may leave the floating-point unit at 53-bit precision
-// (Windows starts its programs so); the run sets its own control word before
-// any digit, so the line is the one of 64-bit precision: with 53 bits the
-// sine's last digit would be 4.
-TEST(RunFlow, StartSetsTheFloatingPointUnit) {
-  SetFloatingPointControlWord(0x027F);
+// (Windows starts its programs so); the numbers are computed in the program's
+// own extended type, so the line is the one of 64-bit precision (with 53
+// bits the sine's last digit would be 4) and the unit is left as it stood.
+TEST(RunFlow, NoFloatingPointUnitStateChangesTheLine) {
+  if (!kHasX87ControlWord) GTEST_SKIP() << "no x87 unit";
+  SetX87ControlWord(0x027F);
   SimulatedMachine machine;
   machine.command_tail = "sin 3.14159265358979";
   machine.environment = {"CMDLINE=zambrik sin"};
-  EXPECT_EQ(RunOn(machine), 0);
+  const int status = RunOn(machine);
+  const std::uint16_t after = X87ControlWord();
+  SetX87ControlWord(kX87DefaultControlWord);
+  EXPECT_EQ(status, 0);
   EXPECT_EQ(machine.ReadFile("zambrik.txt"),
             "sin(3.14159265358979) = 3.231089148865173D-15\r\n");
-  EXPECT_EQ(FloatingPointControlWord(), 0x037F);
-  StartFloatingPointUnit();
+  EXPECT_EQ(after, 0x027F);
 }
 
 // A tab is not an empty tail: no prompt, no word, an empty line in mode 1.
@@ -370,6 +373,89 @@ TEST(RunFlow, EscapeAtTheConsole) {
   EXPECT_EQ(machine.ScreenRow(2), "");
   EXPECT_TRUE(machine.waits.empty());
   EXPECT_EQ(machine.ReadFile("zambrik.txt"), "\r\n");
+}
+
+// Scripts skip the waits ------------------------------------------------------
+
+// ZAMBRIK_WAIT=0 ends both timed waits at once, the result's and the list's:
+// the run shows and writes the same bytes, and ends with the same status.
+// Any other value, or the entry written otherwise, leaves the waits as they
+// are.
+TEST(RunFlow, ZambrikWaitZeroSkipsTheTimedWaits) {
+  const struct {
+    std::string tail;
+    std::string input;
+    std::int64_t ticks;  // the wait's length without the entry
+  } kRuns[] = {
+      {"3+4", "", 91},    // RunMode 1
+      {{}, "3+4\r", 91},  // RunMode 2
+      {"?", "", 182},     // the list
+      {{}, "?\r", 182},
+  };
+  const struct {
+    std::vector<std::string> entries;
+    bool waits;
+  } kSettings[] = {
+      {{"ZAMBRIK_WAIT=0"}, false},
+      {{"HOME=/", "ZAMBRIK_WAIT=0", "ZAMBRIK_WAIT=1"}, false},
+      {{"ZAMBRIK_WAIT=1"}, true},
+      {{"ZAMBRIK_WAIT=00"}, true},
+      {{"ZAMBRIK_WAIT= 0"}, true},
+      {{"ZAMBRIK_WAIT=0 "}, true},
+      {{"ZAMBRIK_WAIT="}, true},
+      {{"ZAMBRIK_WAIT=1", "ZAMBRIK_WAIT=0"}, true},
+      {{"zambrik_wait=0"}, true},
+      {{"X=ZAMBRIK_WAIT=0"}, true},
+  };
+  for (const auto& run : kRuns) {
+    SimulatedMachine plain;
+    plain.command_tail = run.tail;
+    plain.input = run.input;
+    plain.environment = {"CMDLINE=zambrik " + run.tail};
+    plain.WriteFile("zambrik.txt", "old\r\n");
+    ASSERT_EQ(RunOn(plain), 0);
+    ASSERT_EQ(plain.waits.size(), 1U);
+    for (const auto& setting : kSettings) {
+      SCOPED_TRACE(run.tail + run.input + " " +
+                   testing::PrintToString(setting.entries));
+      SimulatedMachine machine;
+      machine.command_tail = run.tail;
+      machine.input = run.input;
+      machine.environment = setting.entries;
+      machine.environment.push_back("CMDLINE=zambrik " + run.tail);
+      machine.WriteFile("zambrik.txt", "old\r\n");
+      EXPECT_EQ(RunOn(machine), 0);
+      EXPECT_EQ(machine.output, plain.output);
+      EXPECT_EQ(machine.ReadFile("zambrik.txt"), plain.ReadFile("zambrik.txt"));
+      EXPECT_EQ(machine.FileNames(), plain.FileNames());
+      if (setting.waits) {
+        ASSERT_EQ(machine.waits.size(), 1U);
+        EXPECT_EQ(machine.waits[0].asked, TickDuration(run.ticks));
+        EXPECT_EQ(machine.waits[0].lasted, TickDuration(run.ticks));
+      } else {
+        EXPECT_TRUE(machine.waits.empty());
+        EXPECT_EQ(machine.now, 0);
+      }
+    }
+  }
+}
+
+// The key prompt after an error is no timed wait: with both standard input
+// and output the console it still waits for its key, ZAMBRIK_WAIT=0 or not.
+TEST(RunFlow, ZambrikWaitZeroKeepsTheKeyPrompt) {
+  SimulatedMachine machine;
+  machine.input_is_console = true;
+  machine.output_is_console = true;
+  machine.command_tail = "7\\0";
+  machine.environment = {"ZAMBRIK_WAIT=0", "CMDLINE=zambrik 7\\0"};
+  machine.keys = {{TickDuration(40), CharacterKey('x')}};
+  EXPECT_EQ(RunOn(machine), 11);
+  EXPECT_EQ(machine.discards, 1);
+  EXPECT_EQ(machine.ScreenRow(4),
+            "Beliebige Taste zum Fortsetzen dr\x81"
+            "cken");
+  // The run ended only when the key came.
+  EXPECT_EQ(machine.now, TickDuration(40));
 }
 
 }  // namespace

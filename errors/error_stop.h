@@ -13,10 +13,28 @@ struct FailurePosition {
   std::uint16_t offset = 0;
 };
 
-/// Turns a code address into a FailurePosition: its distance from the start of
-/// the program image, split into a high and a low 16-bit half, so it is the
-/// same for every run of one build.
-FailurePosition PositionOfAddress(const void* address);
+/// The places in the program that can stop the run, one list with their
+/// positions: errors/failure_places.def.
+enum class FailurePlace : std::uint8_t {
+#define ZAMBRIK_FAILURE_PLACE(name, segment, offset) name,
+#include "errors/failure_places.def"
+};
+
+/// Every place, in the list's order.
+constexpr FailurePlace kFailurePlaces[] = {
+#define ZAMBRIK_FAILURE_PLACE(name, segment, offset) FailurePlace::name,
+#include "errors/failure_places.def"
+};
+
+/// The position the report shows for `place`: fixed for good, the same on
+/// every host.
+constexpr FailurePosition PositionOf(FailurePlace place) {
+  constexpr FailurePosition kPositions[] = {
+#define ZAMBRIK_FAILURE_PLACE(name, segment, offset) {segment, offset},
+#include "errors/failure_places.def"
+  };
+  return kPositions[static_cast<std::uint8_t>(place)];
+}
 
 /// What happens when a run stops on an error. The program installs one that
 /// writes the report and ends the process; tests install one that throws.
@@ -40,14 +58,9 @@ class ScopedStopHandler {
   StopHandler* previous_;
 };
 
-/// Stops the whole run with `code`. Every failing operation calls it and
-/// nothing catches it in between. `return_address` defaults to the place just
-/// after the call of the failing service in its caller, which the report shows
-/// as the failure position.
-[[noreturn]] void ErrorStop(
-    ErrorCode code, const void* return_address = __builtin_return_address(0));
-
-/// The same stop for a caller that already knows the position.
-[[noreturn]] void ErrorStopAt(ErrorCode code, FailurePosition position);
+/// Stops the whole run with `code` at `place`, whose position the report
+/// shows. Every failing operation calls it and nothing catches it in
+/// between.
+[[noreturn]] void ErrorStop(ErrorCode code, FailurePlace place);
 
 }  // namespace zambrik

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "platform/file_error.h"
+
 namespace zambrik {
 namespace {
 
@@ -11,25 +13,13 @@ struct Message {
   std::string_view text;
 };
 
-// The texts of the error codes (errors/error_codes.def), whose order is that
-// of their keys, then the base layer's, in code page 437 as well. Sorted by
-// key.
+// The texts of the error codes and then the base layer's, from the one list
+// (errors/error_codes.def), in code page 437. Sorted by key.
 constexpr Message kMessages[] = {
 #define ZAMBRIK_ERROR_CODE(name, code, text) {MessageKey(code), text},
+#define ZAMBRIK_BASE_LAYER_TEXT(n, text) \
+  {std::uint16_t(kBaseLayerMessageBase + (n)), text},
 #include "errors/error_codes.def"
-    // The base layer: each text holds its own line ends.
-    {0x9A00,
-     "R6000\r\n- Stapel\x81"
-     "berlauf\r\n"},
-    {0x9A02, "R6002\r\n- Gleitkomma nicht geladen\r\n"},
-    {0x9A03, "R6003\r\n- Ganzzahl dividiert durch 0\r\n"},
-    {0x9A08, "R6008\r\n- Nicht gen\x81gend Speicher f\x81r Argumente\r\n"},
-    {0x9A09, "R6009\r\n- Nicht gen\x81gend Speicher f\x81r Umgebung\r\n"},
-    {0x9A0C, "R6012\r\n- Unzul\x84ssige Verwendung des Near Pointers\r\n"},
-    {0x9A0D, "R6013\r\n- Unzul\x84ssige Verwendung des Far Pointers\r\n"},
-    {0x9A0E, "R6014\r\n- STRG-UNTBR eingetreten\r\n"},
-    {0x9A0F, "R6015\r\n- Unerwarteter Interrupt\r\n"},
-    {0x9AFF, "\r\nLaufzeitfehler "},
 };
 
 constexpr bool SortedByKey() {

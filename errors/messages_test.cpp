@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "errors/error_code.h"
-#include "platform/posix/utf8.h"
+#include "platform/posix/text.h"
 
 namespace zambrik {
 namespace {

@@ -12,7 +12,7 @@ namespace zambrik {
 
 /// The report of a stop: CR LF, the message, the location (for codes below
 /// 0x9800: ' in Zeile 450 von Modul ZAMBRIK  an Adresse SSSS:OOOO') and CR LF.
-/// 7 at 0x1F:0x52A gives
+/// 6 at 0x1F:0x52A gives
 /// "\r\nÜberlauf in Zeile 450 von Modul ZAMBRIK  an Adresse 001F:052A\r\n".
 std::string ReportText(ErrorCode code, FailurePosition position);
 

@@ -7,7 +7,7 @@
 
 #include "errors/error_code.h"
 #include "errors/error_stop.h"
-#include "platform/posix/utf8.h"
+#include "platform/posix/text.h"
 
 namespace zambrik {
 namespace {

@@ -15,15 +15,15 @@ void ReportingStopHandler::Stop(ErrorCode code, FailurePosition position) {
   services_.WriteReport(ReportText(code, position));
   if (StopAsksForKey(code) && services_.ConsoleIsInteractive()) {
     services_.WriteReport(KeyPromptText());
-    services_.AwaitKeyPress();
+    services_.WaitForPromptKey();
     services_.WriteReport(kLineEnd);
   }
-  services_.EndRun(StopExitStatus(code));
+  services_.EndProcess(StopExitStatus(code));
 }
 
 void BaseLibraryStop(StopServices& services, std::uint8_t n) {
   services.WriteReport(BaseLayerReportText(n));
-  services.EndRun(255);
+  services.EndProcess(255);
 }
 
 }  // namespace zambrik

@@ -4,16 +4,17 @@
 // prompt when the run is interactive, and the end of the process.
 
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 
 #include "errors/error_stop.h"
+#include "platform/process_end.h"
 
 namespace zambrik {
 
 /// What the end of a stopped run needs of the run's services, which provide
-/// it (services/run_services.h).
-class StopServices {
+/// it (services/run_services.h). Their EndProcess leaves files not yet
+/// complete as they were.
+class StopServices : public ProcessEnd {
  public:
   virtual ~StopServices() = default;
 
@@ -25,18 +26,7 @@ class StopServices {
   virtual bool ConsoleIsInteractive() const = 0;
 
   /// Discards the keys typed ahead, then waits for one key, unechoed.
-  virtual void AwaitKeyPress() = 0;
-
-  /// Ends the process with `status`, giving back what the run took over;
-  /// files not yet complete stay as they were.
-  [[noreturn]] void EndRun(int status) {
-    EndProcess(status);
-    std::abort();  // EndProcess does not come back
-  }
-
- protected:
-  /// Carries out EndRun; must not return.
-  virtual void EndProcess(int status) = 0;
+  virtual void WaitForPromptKey() = 0;
 };
 
 /// The stop of a real run (and of a whole run on the simulated machine):

@@ -9,9 +9,6 @@
 #include "errors/error_code.h"
 #include "errors/error_stop.h"
 #include "errors/stop_testing.h"
-#include "platform/program_image.h"
-
-// The start of the program image, placed by the linker.
 
 namespace zambrik {
 namespace {
@@ -39,13 +36,13 @@ class RecordingStopServices final : public StopServices {
 
   void WriteReport(std::string_view bytes) override { written += bytes; }
   bool ConsoleIsInteractive() const override { return interactive; }
-  void AwaitKeyPress() override {
+  void WaitForPromptKey() override {
     ++key_waits;
     written += "[key]";
   }
 
  protected:
-  void EndProcess(int status) override { throw Ended{status}; }
+  void CarryOutEndProcess(int status) override { throw Ended{status}; }
 };
 
 /// Stops a run through `services` the way a failing operation does; gives
@@ -53,9 +50,8 @@ class RecordingStopServices final : public StopServices {
 int StopOn(RecordingStopServices& services, ErrorCode code,
            FailurePosition position = {0x1F, 0x52A}) {
   ReportingStopHandler handler(services);
-  ScopedStopHandler scope(&handler);
   try {
-    ErrorStopAt(code, position);
+    handler.Stop(code, position);
   } catch (const Ended& ended) {
     return ended.status;
   }
@@ -101,6 +97,10 @@ TEST(ReportingStopHandlerTest, ClassCodeAsksForAKeyAndEndsWith255) {
 TEST(ReportingStopHandlerTest, ResetsTheFloatingPointState) {
   // A stop often comes straight from a failed operation: its flags and a
   // changed rounding must not carry over into whatever runs at the end.
+#if !defined(FE_DIVBYZERO) || !defined(FE_UPWARD)
+  GTEST_SKIP() << "no floating-point status flags or roundings here "
+                  "(WebAssembly has neither)";
+#else
   RecordingStopServices services;
   std::feraiseexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_INEXACT);
   std::fesetround(FE_UPWARD);
@@ -111,6 +111,7 @@ TEST(ReportingStopHandlerTest, ResetsTheFloatingPointState) {
   std::fesetround(FE_TONEAREST);
   EXPECT_EQ(flags, 0);
   EXPECT_EQ(rounding, FE_TONEAREST);
+#endif
 }
 
 TEST(BaseLibraryStopTest, ReportWithoutPositionOrPrompt) {
@@ -130,55 +131,32 @@ TEST(BaseLibraryStopTest, ReportWithoutPositionOrPrompt) {
 
 // --- The failure position -------------------------------------------------
 
-/// The position a stop inside `action` reports.
-template <typename Action>
-FailurePosition StopPositionOf(Action&& action) {
-  ThrowingStopHandler handler;
-  try {
-    action();
-  } catch (const ErrorStopped& stopped) {
-    return stopped.position;
+// The stop shows the fixed position of the place that names it, through the
+// handler installed, whichever place that is.
+TEST(FailurePositionTest, TheStopCarriesThePositionOfItsPlace) {
+  for (const FailurePlace place : kFailurePlaces) {
+    SCOPED_TRACE(static_cast<int>(place));
+    ThrowingStopHandler handler;
+    try {
+      ErrorStop(ErrorCode::kOverflow, place);
+      ADD_FAILURE() << "the stop came back";
+    } catch (const ErrorStopped& stopped) {
+      EXPECT_EQ(stopped.code, ErrorCode::kOverflow);
+      EXPECT_EQ(stopped.position.segment, PositionOf(place).segment);
+      EXPECT_EQ(stopped.position.offset, PositionOf(place).offset);
+    }
   }
-  ADD_FAILURE() << "the action did not stop";
-  return {};
 }
 
-/// A service that fails whenever it is called, as a failing service does:
-/// its own call of the stop names the place it was called from.
-[[gnu::noinline, gnu::noclone]] void FailingService(ErrorCode code) {
-  ErrorStop(code);
-}
-
-// Each of these holds one call of the failing service; kept out of line so
-// the call sits at one place in the program however often it runs.
-[[gnu::noinline, gnu::noclone]] FailurePosition StopAtFirstSite() {
-  return StopPositionOf([] { FailingService(ErrorCode::kOverflow); });
-}
-
-[[gnu::noinline, gnu::noclone]] FailurePosition StopAtSecondSite() {
-  return StopPositionOf([] { FailingService(ErrorCode::kDivisionByZero); });
-}
-
-std::uint32_t Flat(FailurePosition position) {
-  return (std::uint32_t(position.segment) << 16) | position.offset;
-}
-
-TEST(FailurePositionTest, NamesTheCallSite) {
-  const FailurePosition first = StopAtFirstSite();
-  const FailurePosition again = StopAtFirstSite();
-  const FailurePosition second = StopAtSecondSite();
-  EXPECT_EQ(Flat(first), Flat(again));
-  EXPECT_NE(Flat(first), Flat(second));
-  // Distances within the program image, not raw addresses.
-  EXPECT_NE(Flat(first), 0u);
-}
-
-TEST(FailurePositionTest, IsTheDistanceFromTheImageStartInTwoHalves) {
-  const std::uintptr_t start = ProgramImageStart();
-  const FailurePosition position =
-      PositionOfAddress(reinterpret_cast<const void*>(start + 0x12345));
-  EXPECT_EQ(position.segment, 0x0001);
-  EXPECT_EQ(position.offset, 0x2345);
+// The whole report line of a place's stop, as every host shows it.
+TEST(FailurePositionTest, TheReportShowsThePlacesPosition) {
+  RecordingStopServices services;
+  EXPECT_EQ(StopOn(services, ErrorCode::kDivisionByZero,
+                   PositionOf(FailurePlace::kDivide)),
+            11);
+  EXPECT_EQ(services.written,
+            "\r\nDivision durch Null in Zeile 450 von Modul ZAMBRIK  an "
+            "Adresse 0004:0080\r\n");
 }
 
 }  // namespace

@@ -44,7 +44,7 @@
 #include <string>
 
 #include "core/run_testing.h"
-#include "platform/posix/key_decoder.h"
+#include "platform/posix/keys.h"
 #include "platform/simulated/machine.h"
 #include "services/timer.h"
 

@@ -16,8 +16,8 @@
 #     the log file zambrik.txt holds LINE and CR LF.
 # Other displays are left alone. The binary is on PATH as zambrik, and is
 # also ../bin/zambrik from each run's directory. Output is compared with its
-# CR LF line ends as plain line ends and with the failure position of a
-# report ("an Adresse 0000:3661"), which differs from build to build, masked.
+# CR LF line ends as plain line ends; a report's failure position is fixed
+# per failing operation, the same on every build, and compared as it is.
 # All examples run side by side, since most of them wait five seconds.
 set -euo pipefail
 
@@ -105,7 +105,7 @@ if [ $((transcripts + arrows)) -eq 0 ]; then
   exit 1
 fi
 
-mask() { tr -d '\r' | sed -E 's/an Adresse [0-9A-F]{4}:[0-9A-F]{4}/an Adresse XXXX:XXXX/'; }
+plain() { tr -d '\r'; }
 
 # Starts one example in the directory run-NAME, with the binary on PATH and
 # standard input from /dev/null; a run that hangs is ended after a minute.
@@ -124,7 +124,7 @@ start() {
 
 for ((i = 1; i <= transcripts; i++)); do
   sed -n 's/^\$ //p' "$work/t$i.page" >"$work/t$i.sh"
-  grep -v '^\$ ' "$work/t$i.page" | mask >"$work/t$i.expected" || true
+  grep -v '^\$ ' "$work/t$i.page" | plain >"$work/t$i.expected" || true
   start "t$i" sh "$work/t$i.sh"
 done
 for ((i = 1; i <= arrows; i++)); do
@@ -138,7 +138,7 @@ report() {
   failures=$((failures + 1))
 }
 for ((i = 1; i <= transcripts; i++)); do
-  if ! mask <"$work/t$i.output" | diff -u "$work/t$i.expected" - >"$work/t$i.diff"; then
+  if ! plain <"$work/t$i.output" | diff -u "$work/t$i.expected" - >"$work/t$i.diff"; then
     report "the transcript that starts '$(head -n 1 "$work/t$i.page")' differs:"
     cat "$work/t$i.diff" >&2
   fi
@@ -146,10 +146,10 @@ done
 for ((i = 1; i <= arrows; i++)); do
   command=$(cat "$work/a$i.command")
   line=$(cat "$work/a$i.line")
-  shown=$(mask <"$work/a$i.output" | tail -n 1)
+  shown=$(plain <"$work/a$i.output" | tail -n 1)
   status=$(cat "$work/a$i.status")
   if [ "$status" != 0 ]; then
-    report "$command: status $status, output $(mask <"$work/a$i.output")"
+    report "$command: status $status, output $(plain <"$work/a$i.output")"
   elif [ "$shown" != "$line" ]; then
     report "$command: shows '$shown', the page says '$line'"
   elif [ "$(od -An -c "$work/run-a$i/zambrik.txt")" != "$(printf '%s\r\n' "$line" | od -An -c)" ]; then

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks what a built release build installs, then makes the Debian package
 # from it and checks that:
-#   packaging/check_package.sh BUILD
+#   packaging/check_package.sh BUILD [QEMU]
 # - `cmake --install` puts exactly bin/zambrik and share/man/man1/zambrik.1
 #   under the prefix, the page with the version in its footer;
 # - cpack makes zambrik_<version>_<arch>.deb in BUILD;
@@ -11,9 +11,12 @@
 #   the page gzipped;
 # - lintian finds no error and no warning, and its one override is used;
 # - unpacked into a temporary root, its binary runs '3+4' (status 0, the
-#   result shown and logged) and '7\0' (status 11, the report, no log file).
+#   result shown and logged) and '7\0' (status 11, the report, no log file);
+#   a build for another CPU (cmake/linux-cross.cmake) names its package by
+#   the target's architecture, and its binary runs under QEMU.
 set -euo pipefail
 build=$(realpath "$1")
+qemu=${2:-}
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -37,7 +40,8 @@ cmp "$work/prefix/share/man/man1/zambrik.1" "$work/zambrik.1" ||
 [ -x "$work/prefix/bin/zambrik" ] || fail "the installed zambrik cannot be run"
 echo "cmake --install: bin/zambrik, share/man/man1/zambrik.1"
 
-arch=$(dpkg --print-architecture)
+arch=$(sed -n 's/^set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+[ -n "$arch" ] || arch=$(dpkg --print-architecture)
 deb=$build/zambrik_${version}_${arch}.deb
 rm -f "$build"/zambrik_*.deb
 if ! (cd "$build" && cpack -G DEB) >"$work/cpack.log" 2>&1; then
@@ -95,7 +99,11 @@ run() {
   (
     cd "$work/$1"
     status=0
-    PATH="$root/usr/bin:$PATH" timeout 60 zambrik "$2" </dev/null >output 2>&1 || status=$?
+    if [ -n "$qemu" ]; then
+      timeout 60 "$qemu" -0 zambrik "$root/usr/bin/zambrik" "$2" </dev/null >output 2>&1 || status=$?
+    else
+      PATH="$root/usr/bin:$PATH" timeout 60 zambrik "$2" </dev/null >output 2>&1 || status=$?
+    fi
     echo "$status" >status
   ) &
 }

@@ -2,8 +2,9 @@
 # Checks that a release is reproducible: the commit checked out, cloned twice
 # into two folders of different names and depths, released by scripts/release
 # in each, the second with its clock a year ahead, under the umasks 022 and
-# 077, gives the same bytes in dist/, and the same POSIX binary and
-# zambrik.exe, stripped and not. What differs is shown by diffoscope.
+# 077, gives the same bytes in dist/, and the same POSIX binaries (of
+# every CPU) and zambrik.exe, stripped and not, and the web page's program.
+# What differs is shown by diffoscope.
 #   packaging/check_reproducible.sh WORK
 # WORK is emptied first and keeps the two clones.
 set -euo pipefail
@@ -42,7 +43,12 @@ release "$two" 077 faketime -f +366d
 # What is compared: everything in dist/, and the programs as built.
 compared=(build-release/posix/core/zambrik
   build-release/windows/core/zambrik.exe
-  build-release/windows/packaging/windows/files/zambrik.exe)
+  build-release/windows/packaging/windows/files/zambrik.exe
+  build-release/web/site/zambrik.wasm build-release/web/site/zambrik.js)
+# The programs for the other CPUs, as built.
+for cpu in i686 aarch64 armv7 riscv64 ppc64le s390x; do
+  compared+=("build-release/$cpu/core/zambrik")
+done
 # A plain list, not process substitution, which needs /dev/fd.
 files=$(cd "$one/dist" && ls)
 while IFS= read -r file; do

@@ -43,34 +43,17 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/file_error.h"
 #include "platform/pc_key.h"
+#include "platform/process_end.h"
 #include "platform/screen_change.h"
 
 namespace zambrik {
-
-/// The failure of a file operation, as the program's error number (the same
-/// numbers as ErrorCode in errors/error_code.h, which the file service
-/// passes on unchanged).
-enum class FileError : std::uint8_t {
-  kNone = 0,
-  kFileNotFound = 53,         // the file is still missing once created
-  kDeviceIoError = 57,        // a device failed
-  kDiskFull = 61,             // no room while writing out, or a short write
-  kBadFileName = 64,          // a name the system cannot take
-  kTooManyFiles = 67,         // no handle or directory entry free; any other
-                              // failure to open or create
-  kDeviceUnavailable = 68,    // the name leads to a device that is not there
-  kPermissionDenied = 70,     // a sharing or lock violation
-  kDiskNotReady = 71,         // the drive holds no disk (Windows)
-  kPathFileAccessError = 75,  // access denied: a read-only file, a directory
-  kPathNotFound = 76,         // the directory does not exist
-};
 
 /// The screen of a run whose standard output is the console: its size,
 /// fixed for the run, and where the cursor stood at the start (from 1).
@@ -84,7 +67,10 @@ struct ScreenGeometry {
 /// or abandoned.
 using OutputFileId = int;
 
-class Host {
+/// The end (EndProcess, from ProcessEnd) abandons unfinished output files,
+/// gives back what the run took over (the console's modes, the screen's
+/// scroll region and cursor) and flushes output.
+class Host : public ProcessEnd {
  public:
   virtual ~Host() = default;
 
@@ -100,6 +86,20 @@ class Host {
   /// whole ("NAME=value") in code page 437.
   virtual std::size_t EnvironmentCount() const = 0;
   virtual std::string EnvironmentAt(std::size_t index) const = 0;
+
+  /// The index of the first entry from `from` on whose text holds `word`,
+  /// or EnvironmentCount() when none does. `word` is printable ASCII without
+  /// "?": bytes that stand for themselves in code page 437 and in what the
+  /// host reads (UTF-8, UTF-16), and that no other character becomes, so a
+  /// host may search its entries as they came, without converting them.
+  virtual std::size_t FindEnvironmentEntry(std::string_view word,
+                                           std::size_t from) const {
+    const std::size_t count = EnvironmentCount();
+    for (std::size_t i = from; i < count; ++i) {
+      if (EnvironmentAt(i).find(word) != std::string::npos) return i;
+    }
+    return count;
+  }
 
   /// Whether standard input / standard output is the console, asked once at
   /// the start.
@@ -144,7 +144,7 @@ class Host {
   /// returns when a key can be read, or sooner, after a short while of the
   /// host's choosing (the POSIX host's few milliseconds); a host that can
   /// sleep until input comes need not wake before.
-  virtual void RestForKey() = 0;
+  virtual void WaitBrieflyForKey() = 0;
 
   /// Waits, without a time limit, until a key can be read; takes nothing.
   /// False when no key can ever come (no keyboard, or it went away).
@@ -153,7 +153,7 @@ class Host {
   /// Waits until a key is pressed, beyond those already waiting when the
   /// wait began, or until `deadline` (kNoDeadline: no limit). The key stays
   /// unread, for whoever reads next.
-  virtual void WaitForKeyPress(MonotonicTime deadline) = 0;
+  virtual void WaitForNewKey(MonotonicTime deadline) = 0;
 
   /// Discards every key typed ahead: the keyboard's, and any the host has
   /// read from it but not given yet.
@@ -183,20 +183,6 @@ class Host {
   /// Drops the new content of `id`, leaving the file as it was, and releases
   /// `id`.
   virtual void AbandonOutputFile(OutputFileId id) = 0;
-
-  // --- The end ---------------------------------------------------------------
-
-  /// Ends the process with `status`: abandons unfinished output files, gives
-  /// back what the run took over (the console's modes, the screen's scroll
-  /// region and cursor), flushes output.
-  [[noreturn]] void Exit(int status) {
-    EndProcess(status);
-    std::abort();  // EndProcess does not come back
-  }
-
- protected:
-  /// Carries out Exit; must not return.
-  virtual void EndProcess(int status) = 0;
 };
 
 }  // namespace zambrik

@@ -15,9 +15,13 @@ zambrik_install() {
   [ "$(id -u)" -ne 0 ] && sudo=(sudo)
   local log
   log=$(mktemp)
-  if ! { "${sudo[@]}" apt-get update -qq &&
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
-      "${missing[@]}"; } >"$log" 2>&1; then
+  # Several builds of one machine may install at once: apt's own locks make
+  # the second fail rather than wait, so they take turns, and each waits for
+  # a package manager started by anything else.
+  if ! { "${sudo[@]}" flock /tmp/zambrik-apt.lock sh -c '
+      apt-get -o DPkg::Lock::Timeout=600 update -qq &&
+      DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+        --no-install-recommends "$@"' apt "${missing[@]}"; } >"$log" 2>&1; then
     cat "$log" >&2
     rm -f "$log"
     echo "Installing ${missing[*]} failed (apt's output is above)" >&2

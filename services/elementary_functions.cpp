@@ -1,6 +1,5 @@
 #include "services/elementary_functions.h"
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -9,8 +8,6 @@
 
 namespace zambrik {
 namespace {
-
-__extension__ typedef unsigned __int128 Uint128;
 
 // Words of 2/pi that the reduction multiplies by, N = 6: with a 64-bit m
 // and e <= -32, the product is then known to 2^(32 - 64 N) = 2^-352 of a
@@ -39,14 +36,14 @@ constexpr std::size_t kExpExactTerms = 5;
 constexpr std::size_t kArcTangentExactTerms = 2;
 
 // Below this no reduction is needed: the remainder is the argument itself.
-constexpr long double kReductionStart = kQuarterPi.head;
+constexpr Extended kReductionStart = kQuarterPi.head;
 
 // The plain extended value of the polynomial in z with the given
 // coefficients, by Horner's rule; only for the series' small trailing terms,
 // whose rounding errors stay far below the result's last place.
-long double PlainHorner(const DoubleExtended* first, const DoubleExtended* last,
-                        long double z) {
-  long double sum = 0;
+Extended PlainHorner(const DoubleExtended* first, const DoubleExtended* last,
+                     Extended z) {
+  Extended sum = 0;
   while (last != first) {
     --last;
     sum = sum * z + last->head;
@@ -59,13 +56,13 @@ long double PlainHorner(const DoubleExtended* first, const DoubleExtended* last,
 // double-extended arithmetic.
 DoubleExtended SeriesInZ(const DoubleExtended* coefficients, std::size_t count,
                          std::size_t split, DoubleExtended z) {
-  const long double tail =
+  const Extended tail =
       PlainHorner(coefficients + split, coefficients + count, z.head);
-  DoubleExtended sum = {tail, 0};
+  DoubleExtended sum = {tail, Extended()};
   for (std::size_t i = split; i-- > 0;) {
     sum = Add(coefficients[i], Multiply(z, sum));
   }
-  return Add({1, 0}, Multiply(z, sum));
+  return Add({1, Extended()}, Multiply(z, sum));
 }
 
 // Number of the leading zero bits of a word that is not 0.
@@ -87,7 +84,7 @@ DoubleExtended CosineKernel(DoubleExtended r) {
 DoubleExtended Negated(DoubleExtended a) { return {-a.head, -a.tail}; }
 
 // sin x (cosine false) or cos x (cosine true) of |x|.
-DoubleExtended SineOrCosine(long double magnitude, bool cosine) {
+DoubleExtended SineOrCosine(Extended magnitude, bool cosine) {
   const QuarterTurns turns = ReduceByHalfPi(magnitude);
   // cos x = sin(x + pi/2): one more quarter turn.
   const int quadrant = (turns.quadrant + (cosine ? 1 : 0)) & 3;
@@ -105,26 +102,28 @@ DoubleExtended SineOrCosine(long double magnitude, bool cosine) {
 
 }  // namespace
 
-QuarterTurns ReduceByHalfPi(long double x) {
-  if (x < kReductionStart) return {{x, 0}, 0};
+QuarterTurns ReduceByHalfPi(Extended x) {
+  if (x < kReductionStart) return {{x, Extended()}, 0};
   // 1. x = m * 2^e with a 64-bit whole number m; from pi/4 to 2^31, e runs
   //    from -64 to -32.
   int exponent = 0;
-  const long double fraction = std::frexp(x, &exponent);
-  const std::uint64_t m = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
+  const std::uint64_t m = x.Fraction(exponent).significand();
   const int e = exponent - 64;
   // 2. P = m * B, B the first 64 * N bits of 2/pi as a whole number, so
   //    x * 2/pi = P * 2^(e - 64 * N) but for a part below 2^(e + 64 - 64 * N).
   //    Word i of P is its i-th from the bottom; P has N + 1 words.
   std::uint64_t product[kReductionWords + 1] = {};
-  Uint128 carry = 0;
+  std::uint64_t carry = 0;
   for (std::size_t i = kReductionWords; i-- > 0;) {
     // The word of B at 64 * (N - 1 - i) from the bottom.
-    const Uint128 partial = static_cast<Uint128>(m) * kTwoOverPiBits[i] + carry;
-    product[kReductionWords - 1 - i] = static_cast<std::uint64_t>(partial);
-    carry = partial >> 64;
+    std::uint64_t high = 0, low = 0;
+    MultiplyWhole(m, kTwoOverPiBits[i], high, low);
+    low += carry;
+    high += low < carry ? 1 : 0;
+    product[kReductionWords - 1 - i] = low;
+    carry = high;
   }
-  product[kReductionWords] = static_cast<std::uint64_t>(carry);
+  product[kReductionWords] = carry;
   // 3. Shifted right by -e (32 to 64) bits, P has its binary point between
   //    words N - 1 and N: word N holds the whole part, whose lowest two bits
   //    are k modulo 4, and the words below hold the fraction. What the shift
@@ -163,88 +162,93 @@ QuarterTurns ReduceByHalfPi(long double x) {
     words[kFractionWords - 1] = 0;
     zeros += 64;
   }
-  if (words[0] == 0) return {{0, 0}, quadrant};
+  if (words[0] == 0) return {{Extended(), Extended()}, quadrant};
   const int bit_zeros = LeadingZeros(words[0]);
   if (bit_zeros > 0) {
     words[0] = (words[0] << bit_zeros) | (words[1] >> (64 - bit_zeros));
     words[1] = (words[1] << bit_zeros) | (words[2] >> (64 - bit_zeros));
   }
   zeros += bit_zeros;
-  const DoubleExtended turn_fraction =
-      FastTwoSum(std::ldexp(static_cast<long double>(words[0]), -64 - zeros),
-                 std::ldexp(static_cast<long double>(words[1]), -128 - zeros));
+  unsigned flags = 0;
+  const DoubleExtended turn_fraction = FastTwoSum(
+      Extended::Scale(Extended::FromUint64(words[0]), -64 - zeros, flags),
+      Extended::Scale(Extended::FromUint64(words[1]), -128 - zeros, flags));
   // 6. The remainder: the fraction of a quarter turn times pi/2.
   DoubleExtended remainder = Multiply(turn_fraction, kHalfPi);
   if (negative) remainder = Negated(remainder);
   return {remainder, quadrant};
 }
 
-long double SineExtended(long double x) {
-  const DoubleExtended magnitude = SineOrCosine(std::fabs(x), false);
-  const long double result = Rounded(magnitude);
-  return std::signbit(x) ? -result : result;
+Extended SineExtended(Extended x) {
+  const DoubleExtended magnitude = SineOrCosine(x.Abs(), false);
+  const Extended result = Rounded(magnitude);
+  return x.negative() ? -result : result;
 }
 
-long double CosineExtended(long double x) {
-  return Rounded(SineOrCosine(std::fabs(x), true));
+Extended CosineExtended(Extended x) {
+  return Rounded(SineOrCosine(x.Abs(), true));
 }
 
-DoubleExtended Log2Parts(long double x) {
+DoubleExtended Log2Parts(Extended x) {
   // 1. x = m * 2^e with m from sqrt(1/2) to sqrt(2), so log2 m lies within
   //    +-1/2 and a power of two has m = 1.
-  constexpr long double kSqrtHalf = 0xB504F333F9DE6484p-64L;  // below sqrt 1/2
+  constexpr Extended kSqrtHalf =
+      Extended::Make(0xB504F333F9DE6484U, -64);  // below sqrt 1/2
   int e = 0;
-  long double m = std::frexp(x, &e);
+  Extended m = x.Fraction(e);
   if (m < kSqrtHalf) {
-    m *= 2;
+    m = m * 2;
     --e;
   }
-  if (m == 1) return {static_cast<long double>(e), 0};
+  if (m == 1) return {Extended(e), Extended()};
   // 2. ln m = 2 atanh(s) with s = (m - 1) / (m + 1), |s| < 0.1716:
   //    2 s (1 + s^2/3 + s^4/5 + ...). m - 1 is exact; m + 1 needs a tail.
-  const DoubleExtended s = Divide({m - 1, 0}, TwoSum(m, 1));
+  const DoubleExtended s = Divide({m - 1, Extended()}, TwoSum(m, 1));
   const DoubleExtended s_squared = Multiply(s, s);
   const DoubleExtended series = SeriesInZ(kAtanhSeries, std::size(kAtanhSeries),
                                           kAtanhExactTerms, s_squared);
-  const DoubleExtended ln_m = Multiply(Multiply(s, series), 2.0L);
+  const DoubleExtended ln_m = Multiply(Multiply(s, series), Extended(2));
   // 3. log2 x = e + ln m / ln 2.
-  return Add({static_cast<long double>(e), 0}, Multiply(ln_m, kInverseLn2));
+  return Add({Extended(e), Extended()}, Multiply(ln_m, kInverseLn2));
 }
 
-long double Exp2Extended(DoubleExtended f) {
+Extended Exp2Extended(DoubleExtended f) {
   if (f.head == 0 && f.tail == 0) return 1;
   // 2^f = e^g with g = f ln 2, |g| <= 0.347: 1 + g + g^2/2! + ..., written
   // as 1 + g * (1 + g * (1/2! + g * (1/3! + ...))).
   const DoubleExtended g = Multiply(f, kLn2);
   const DoubleExtended rest =
       SeriesInZ(kExpSeries, std::size(kExpSeries), kExpExactTerms, g);
-  return Rounded(Add({1, 0}, Multiply(g, rest)));
+  return Rounded(Add({1, Extended()}, Multiply(g, rest)));
 }
 
-long double ArcTangentExtended(long double x) {
-  if (x == 0 || std::isnan(x)) return x;
-  if (std::isinf(x)) return std::signbit(x) ? -kHalfPi.head : kHalfPi.head;
+Extended ArcTangentExtended(Extended x) {
+  if (x == 0 || x.IsNaN()) return x;
+  if (x.IsInfinite()) return x.negative() ? -kHalfPi.head : kHalfPi.head;
   // 1. |x| > 1: arctan |x| = pi/2 - arctan(1 / |x|).
-  const long double magnitude = std::fabs(x);
+  const Extended magnitude = x.Abs();
   const bool inverted = magnitude > 1;
-  DoubleExtended v = {magnitude, 0};
-  if (inverted) v = Divide({1, 0}, v);
+  DoubleExtended v = {magnitude, Extended()};
+  if (inverted) v = Divide({1, Extended()}, v);
   // 2. v from 0 to 1, c = j/8 the nearest eighth: arctan v = arctan c +
   //    arctan u with u = (v - c) / (1 + v c), |u| <= 1/16. v - c is exact in
   //    its head (c is within a factor of two of v, or 0).
-  const long double j = std::nearbyint(v.head * 8);
-  const long double c = j / 8;
+  unsigned flags = 0;
+  const Extended j =
+      Extended::RoundToWhole(v.head * 8, Rounding::kNearest, flags);
+  const Extended c = j / 8;
   const DoubleExtended u =
-      Divide(TwoSum(v.head - c, v.tail), Add({1, 0}, Multiply(v, c)));
+      Divide(TwoSum(v.head - c, v.tail), Add({1, Extended()}, Multiply(v, c)));
   // 3. arctan u = u (1 - u^2/3 + u^4/5 - ...).
   const DoubleExtended series =
       SeriesInZ(kArcTangentSeries, std::size(kArcTangentSeries),
                 kArcTangentExactTerms, Multiply(u, u));
   DoubleExtended angle =
-      Add(kArcTangentOfEighths[static_cast<int>(j)], Multiply(u, series));
+      Add(kArcTangentOfEighths[j.ToInt32(Rounding::kNearest, flags)],
+          Multiply(u, series));
   if (inverted) angle = Add(kHalfPi, Negated(angle));
-  const long double result = Rounded(angle);
-  return std::signbit(x) ? -result : result;
+  const Extended result = Rounded(angle);
+  return x.negative() ? -result : result;
 }
 
 }  // namespace zambrik

@@ -38,21 +38,21 @@ struct QuarterTurns {
 /// The exact reduction of an x from 0 to 2^31 (any value of the extended
 /// format up there): the remainder to about 2^-120 relative, whatever the
 /// cancellation.
-QuarterTurns ReduceByHalfPi(long double x);
+QuarterTurns ReduceByHalfPi(Extended x);
 
 /// Sine and cosine of a finite x with |x| <= 2^31, radians.
-long double SineExtended(long double x);
-long double CosineExtended(long double x);
+Extended SineExtended(Extended x);
+Extended CosineExtended(Extended x);
 
 /// log2 x of a finite x > 0 as head and tail, to about 2^-100 relative;
 /// exact (tail 0) for a power of two.
-DoubleExtended Log2Parts(long double x);
+DoubleExtended Log2Parts(Extended x);
 
 /// 2^f for |f| <= 1/2 (a little beyond is fine); exactly 1 for f = 0.
-long double Exp2Extended(DoubleExtended f);
+Extended Exp2Extended(DoubleExtended f);
 
 /// The arctangent of x, from -pi/2 to pi/2 (of an infinity, pi/2 with its
 /// sign); of -0 is -0.
-long double ArcTangentExtended(long double x);
+Extended ArcTangentExtended(Extended x);
 
 }  // namespace zambrik

@@ -16,23 +16,6 @@ bool IsDriveLetter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-// The host passes the program's own error numbers.
-constexpr bool SameNumber(FileError error, ErrorCode code) {
-  return static_cast<std::uint16_t>(error) == CodeValue(code);
-}
-static_assert(SameNumber(FileError::kFileNotFound, ErrorCode::kFileNotFound));
-static_assert(SameNumber(FileError::kDeviceIoError, ErrorCode::kDeviceIoError));
-static_assert(SameNumber(FileError::kDiskFull, ErrorCode::kDiskFull));
-static_assert(SameNumber(FileError::kBadFileName, ErrorCode::kBadFileName));
-static_assert(SameNumber(FileError::kTooManyFiles, ErrorCode::kTooManyFiles));
-static_assert(SameNumber(FileError::kDeviceUnavailable,
-                         ErrorCode::kDeviceUnavailable));
-static_assert(SameNumber(FileError::kPermissionDenied,
-                         ErrorCode::kPermissionDenied));
-static_assert(SameNumber(FileError::kPathFileAccessError,
-                         ErrorCode::kPathFileAccessError));
-static_assert(SameNumber(FileError::kPathNotFound, ErrorCode::kPathNotFound));
-
 }  // namespace
 
 bool IsValidDosPath(std::string_view name) {
@@ -57,51 +40,41 @@ bool IsValidDosPath(std::string_view name) {
   return true;
 }
 
-// The host's file failures are error numbers already, so the two lists must
-// agree name for name.
-#define ZAMBRIK_SAME_NUMBER(name)                                \
-  static_assert(CodeValue(ErrorCode::name) ==                    \
-                    static_cast<std::uint16_t>(FileError::name), \
-                #name " is one number")
-ZAMBRIK_SAME_NUMBER(kFileNotFound);
-ZAMBRIK_SAME_NUMBER(kDeviceIoError);
-ZAMBRIK_SAME_NUMBER(kDiskFull);
-ZAMBRIK_SAME_NUMBER(kBadFileName);
-ZAMBRIK_SAME_NUMBER(kTooManyFiles);
-ZAMBRIK_SAME_NUMBER(kPermissionDenied);
-ZAMBRIK_SAME_NUMBER(kDiskNotReady);
-ZAMBRIK_SAME_NUMBER(kPathFileAccessError);
-ZAMBRIK_SAME_NUMBER(kPathNotFound);
-#undef ZAMBRIK_SAME_NUMBER
-
-ErrorCode FileErrorCode(FileError error) {
-  return static_cast<ErrorCode>(static_cast<std::uint16_t>(error));
+ErrorCode ErrorCodeOf(FileError error) {
+  // One number in both lists (errors/error_code.h checks it).
+  return static_cast<ErrorCode>(FileErrorNumber(error));
 }
 
 std::int16_t FileTable::FreeFileNumber() const {
   for (std::int16_t number = 1; number <= kLastFileNumber; ++number) {
     if (!records_[number].open) return number;
   }
-  ErrorStop(ErrorCode::kTooManyFiles);
+  ErrorStop(ErrorCode::kTooManyFiles, FailurePlace::kNoFreeFileNumber);
 }
 
 void FileTable::OpenForOutput(std::string_view name, std::int16_t number) {
   if (name.empty() || number < 1 || number > kLastFileNumber) {
-    ErrorStop(ErrorCode::kBadFileNameOrNumber);
+    ErrorStop(ErrorCode::kBadFileNameOrNumber, FailurePlace::kOpenNameOrNumber);
   }
   Record& record = records_[number];
-  if (record.open) ErrorStop(ErrorCode::kFileAlreadyOpen);
-  if (!IsValidDosPath(name)) ErrorStop(ErrorCode::kBadFileName);
+  if (record.open) {
+    ErrorStop(ErrorCode::kFileAlreadyOpen, FailurePlace::kOpenAlreadyOpen);
+  }
+  if (!IsValidDosPath(name)) {
+    ErrorStop(ErrorCode::kBadFileName, FailurePlace::kOpenDosName);
+  }
 
   const FileError error = host_.BeginOutputFile(name, &record.id);
-  if (error != FileError::kNone) ErrorStop(FileErrorCode(error));
+  if (error != FileError::kNone) {
+    ErrorStop(ErrorCodeOf(error), FailurePlace::kOpenFile);
+  }
   record.open = true;
   record.buffer.clear();
 }
 
 void FileTable::PrintLineToFile(std::int16_t number, std::string_view text) {
   if (number < 1 || number > kLastFileNumber || !records_[number].open) {
-    ErrorStop(ErrorCode::kBadFileNameOrNumber);
+    ErrorStop(ErrorCode::kBadFileNameOrNumber, FailurePlace::kPrintLineNumber);
   }
   Record& record = records_[number];
   std::string_view rest = text;
@@ -122,7 +95,9 @@ void FileTable::CloseFile(std::int16_t number) {
   WriteOut(record);
   record.open = false;
   const FileError error = host_.CommitOutputFile(record.id);
-  if (error != FileError::kNone) ErrorStop(FileErrorCode(error));
+  if (error != FileError::kNone) {
+    ErrorStop(ErrorCodeOf(error), FailurePlace::kCommitFile);
+  }
 }
 
 void FileTable::CloseAll() {
@@ -138,7 +113,7 @@ void FileTable::WriteOut(Record& record) {
   if (error != FileError::kNone) {
     host_.AbandonOutputFile(record.id);
     record.open = false;
-    ErrorStop(FileErrorCode(error));
+    ErrorStop(ErrorCodeOf(error), FailurePlace::kWriteOutFile);
   }
 }
 

@@ -61,6 +61,6 @@ class FileTable {
 bool IsValidDosPath(std::string_view name);
 
 /// The error number of a failed file operation of the host: the same number.
-ErrorCode FileErrorCode(FileError error);
+ErrorCode ErrorCodeOf(FileError error);
 
 }  // namespace zambrik

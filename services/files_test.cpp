@@ -308,7 +308,7 @@ TEST(FileTableFaultTest, FullBufferGoesOutBeforeTheClose) {
   EXPECT_FALSE(machine.FileExists("log.txt"));
 }
 
-TEST(FileErrorCodeTest, TheHostsNumberIsTheErrorNumber) {
+TEST(ErrorCodeOfTest, TheHostsNumberIsTheErrorNumber) {
   const struct {
     FileError error;
     int number;
@@ -324,7 +324,7 @@ TEST(FileErrorCodeTest, TheHostsNumberIsTheErrorNumber) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.number);
-    EXPECT_EQ(CodeValue(FileErrorCode(c.error)), c.number);
+    EXPECT_EQ(CodeValue(ErrorCodeOf(c.error)), c.number);
   }
 }
 

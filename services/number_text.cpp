@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -14,6 +17,42 @@
 
 namespace zambrik {
 namespace {
+
+// The floating-point forms of std::to_chars and std::from_chars, which
+// emscripten's C++ library lacks; its C library's printf and strtod are
+// correctly rounded too.
+
+// `value` in the scientific form "d.ddde+XX" with `precision` digits after
+// the point, at `first`; the end of the text.
+char* ScientificText(char* first, char* last, double value, int precision) {
+#if defined(__EMSCRIPTEN__)
+  const int length = std::snprintf(
+      first, static_cast<std::size_t>(last - first), "%.*e", precision, value);
+  return first + std::min<std::ptrdiff_t>(length, last - first - 1);
+#else
+  return std::to_chars(first, last, value, std::chars_format::scientific,
+                       precision)
+      .ptr;
+#endif
+}
+
+// The double that the decimal text [first, last) names, correctly rounded;
+// false on a range error.
+bool ReadDouble(const char* first, const char* last, double& value) {
+#if defined(__EMSCRIPTEN__)
+  const std::string text(first, last);
+  char* end = nullptr;
+  errno = 0;
+  const double read = std::strtod(text.c_str(), &end);
+  // strtod reports a subnormal result as a range error too; only none at
+  // all (zero or infinity) is one.
+  if (errno == ERANGE && (read == 0 || std::isinf(read))) return false;
+  value = read;
+  return true;
+#else
+  return std::from_chars(first, last, value).ec == std::errc{};
+#endif
+}
 
 // ---------------------------------------------------------------------------
 // NumberText
@@ -60,8 +99,7 @@ constexpr int DigitIndex(int k) { return k == 1 ? 0 : k; }
 bool AboveMidpoint(double magnitude) {
   char text[kExactDigits + 8];
   for (const int digits : {kCloserDigits, kExactDigits}) {
-    std::to_chars(text, text + sizeof text, magnitude,
-                  std::chars_format::scientific, digits - 1);
+    ScientificText(text, text + sizeof text, magnitude, digits - 1);
     const char seventeenth = text[DigitIndex(kShownDigits + 1)];
     if (seventeenth != '5') return seventeenth > '5';
     for (int k = kShownDigits + 2; k <= digits; ++k) {
@@ -95,9 +133,7 @@ ShownDecimal ShownDigits(double x) {
   // "d.dddddddddddddddde-308": 17 digits, "e", sign, 2 or 3 exponent digits.
   char text[32];
   const char* const end =
-      std::to_chars(text, text + sizeof text, magnitude,
-                    std::chars_format::scientific, kShownDigits)
-          .ptr;
+      ScientificText(text, text + sizeof text, magnitude, kShownDigits);
   for (int k = 1; k <= kShownDigits; ++k) {
     shown.digits[k - 1] = text[DigitIndex(k)];
   }
@@ -356,11 +392,15 @@ double DecimalValue(const DecimalNumber& number) {
   // zeros to 18 digits it is the value's mantissa for 10^(top - 18).
   const int top = number.used + number.power;
   const int padded_power = top - kReadDigits;
-  if (padded_power > kMaxDoublePower) ErrorStop(ErrorCode::kOverflow);
+  if (padded_power > kMaxDoublePower) {
+    ErrorStop(ErrorCode::kOverflow, FailurePlace::kDecimalBeyondDouble);
+  }
   if (padded_power == kMaxDoublePower) {
     std::uint64_t padded = number.mantissa;
     for (int i = number.used; i < kReadDigits; ++i) padded *= 10;
-    if (padded >= kMaxDoubleMantissa) ErrorStop(ErrorCode::kOverflow);
+    if (padded >= kMaxDoubleMantissa) {
+      ErrorStop(ErrorCode::kOverflow, FailurePlace::kDecimalAtDoubleLimit);
+    }
   }
   double magnitude = 0.0;
   if (top >= kZeroPower) {
@@ -372,7 +412,7 @@ double DecimalValue(const DecimalNumber& number) {
     *out++ = 'e';
     out = std::to_chars(out, text + sizeof text, number.power).ptr;
     double read = 0.0;
-    if (std::from_chars(text, out, read).ec == std::errc{}) magnitude = read;
+    if (ReadDouble(text, out, read)) magnitude = read;
   }
   return number.negative ? -magnitude : magnitude;
 }
@@ -386,12 +426,12 @@ double ReadDecimalPrefix(std::string_view text) {
   switch (reader.Peek()) {
     case '%':
       if (!IsWholeIn(number, kInt16Min, kInt16Max)) {
-        ErrorStop(ErrorCode::kTypeMismatch);
+        ErrorStop(ErrorCode::kTypeMismatch, FailurePlace::kDecimalInt16Suffix);
       }
       break;
     case '&':
       if (!IsWholeIn(number, kInt32Min, kInt32Max)) {
-        ErrorStop(ErrorCode::kTypeMismatch);
+        ErrorStop(ErrorCode::kTypeMismatch, FailurePlace::kDecimalInt32Suffix);
       }
       break;
     default:  // "#", "!" and anything else leave the value as it is.
@@ -456,10 +496,10 @@ double ReadBasedPrefix(std::string_view text) {
                                  : static_cast<std::int32_t>(u);
   if (after == '%' &&
       (!any_digit || sign_changes || value < kInt16Min || value > kInt16Max)) {
-    ErrorStop(ErrorCode::kTypeMismatch);
+    ErrorStop(ErrorCode::kTypeMismatch, FailurePlace::kBasedInt16Suffix);
   }
   if (after == '&' && (!any_digit || sign_changes)) {
-    ErrorStop(ErrorCode::kTypeMismatch);
+    ErrorStop(ErrorCode::kTypeMismatch, FailurePlace::kBasedInt32Suffix);
   }
   return value;
 }

@@ -3,9 +3,9 @@
 // The numeric rules: rounding to whole numbers, the four operations, the
 // 32-bit whole-number division, power and the mathematical functions, each
 // computed in the 80-bit extended format (64-bit significand, round to
-// nearest with ties to even) and stopping with its error number. Underflow
-// and inexact results are never errors: a value too small for its format
-// becomes subnormal or zero.
+// nearest with ties to even; services/extended.h) and stopping with its error
+// number. Underflow and inexact results are never errors: a value too small for
+// its format becomes subnormal or zero.
 //
 //   RoundToInt32(2.5) -> 2, RoundToInt32(-2.5) -> -2, RoundToInt16(32767.5)
 //   stops with 6; RoundDown(-0.5) -> -1; Add(1, 2^-53 + 2^-105) -> 1 (the
@@ -16,28 +16,30 @@
 
 #include <cstdint>
 
+#include "services/extended.h"
+
 namespace zambrik {
 
 /// x rounded to the nearest whole number (a tie to the even one) as a signed
 /// 16-bit integer; error 6 outside -32768..32767 after rounding, so 32767.5
 /// fails while -32768.5 gives -32768.
-std::int16_t RoundToInt16(long double x);
+std::int16_t RoundToInt16(Extended x);
 
 /// x rounded to the nearest whole number (a tie to the even one) as a signed
 /// 32-bit integer; error 6 outside -2147483648..2147483647 after rounding.
-std::int32_t RoundToInt32(long double x);
+std::int32_t RoundToInt32(Extended x);
 
 /// The greatest whole number not greater than x, exact: -2.5 -> -3.
-long double RoundDown(long double x);
+Extended RoundDown(Extended x);
 
 /// An extended value rounded to a double as it is stored (ties to even);
 /// error 6 when the rounded magnitude is beyond the largest finite double, a
 /// subnormal or zero below the smallest one.
-double StoreDouble(long double x);
+double StoreDouble(Extended x);
 
 /// An extended value rounded once to a single (24 significant bits, ties to
 /// even): 16777217 -> 16777216; error 6 beyond the single range.
-float StoreSingle(long double x);
+float StoreSingle(Extended x);
 
 /// a - b, a + b, a * b and a / b, each on the exact operands in extended
 /// precision and then stored as a double. Errors: 6 on overflow and for
@@ -61,27 +63,17 @@ std::int32_t Remainder32(std::int32_t a, std::int32_t b);
 /// whole number below 2^64 in magnitude, 6 when the result is beyond the
 /// extended range. A result beyond the double range fails only when it is
 /// stored (StoreDouble).
-long double Power(long double base, long double exponent);
+Extended Power(Extended base, Extended exponent);
 
 /// The square root of x; -0 and +0 give themselves; error 5 when x < 0.
-long double SquareRoot(long double x);
+Extended SquareRoot(Extended x);
 
 /// Sine and cosine of x in radians, exactly reduced; error 5 when
 /// |x| > 2^31. Sine(-0) is -0.
-long double Sine(long double x);
-long double Cosine(long double x);
+Extended Sine(Extended x);
+Extended Cosine(Extended x);
 
 /// The arctangent of x, in radians from -pi/2 to pi/2; never fails.
-long double ArcTangent(long double x);
-
-/// Sets the floating-point unit as every rule here needs it, whatever the
-/// system's start-up left: the x87 control word 0x037F (64-bit precision,
-/// round to nearest, every exception masked) and the SSE unit in its reset
-/// state. Called first at the program's start.
-void StartFloatingPointUnit();
-
-/// The x87 control word as it stands, and setting it (for tests).
-std::uint16_t FloatingPointControlWord();
-void SetFloatingPointControlWord(std::uint16_t control);
+Extended ArcTangent(Extended x);
 
 }  // namespace zambrik

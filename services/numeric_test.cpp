@@ -10,6 +10,8 @@
 
 #include "errors/error_code.h"
 #include "errors/stop_testing.h"
+#include "services/extended_testing.h"
+#include "services/x87_control_testing.h"
 
 namespace zambrik {
 namespace {
@@ -23,66 +25,66 @@ constexpr std::int32_t kMinInt32 = std::numeric_limits<std::int32_t>::min();
 
 TEST(NumericRounding, ToInt32TiesGoToEven) {
   const struct {
-    long double x;
+    Extended x;
     std::int32_t expected;
   } kCases[] = {
-      {0.5L, 0},
-      {1.5L, 2},
-      {2.5L, 2},
-      {3.5L, 4},
-      {-0.5L, 0},
-      {-1.5L, -2},
-      {-2.5L, -2},
-      {2.4999999L, 2},
+      {0.5_x, 0},
+      {1.5_x, 2},
+      {2.5_x, 2},
+      {3.5_x, 4},
+      {-0.5_x, 0},
+      {-1.5_x, -2},
+      {-2.5_x, -2},
+      {2.4999999_x, 2},
       // The tie at the low end goes to the even -2^31, inside the range.
-      {-2147483648.5L, kMinInt32},
-      {2147483647.4L, 2147483647},
+      {-2147483648.5_x, kMinInt32},
+      {2147483647.4_x, 2147483647},
   };
   for (const auto& c : kCases) {
-    SCOPED_TRACE(static_cast<double>(c.x));
+    SCOPED_TRACE(c.x);
     EXPECT_EQ(RoundToInt32(c.x), c.expected);
   }
 }
 
 TEST(NumericRounding, ToInt16Range) {
-  EXPECT_EQ(RoundToInt16(32767.49L), 32767);
+  EXPECT_EQ(RoundToInt16(32767.49_x), 32767);
   // The tie goes to the even -32768, which is in range.
-  EXPECT_EQ(RoundToInt16(-32768.5L), -32768);
-  EXPECT_EQ(RoundToInt16(-3.5L), -4);
+  EXPECT_EQ(RoundToInt16(-32768.5_x), -32768);
+  EXPECT_EQ(RoundToInt16(-3.5_x), -4);
 }
 
 TEST(NumericRounding, OutOfRangeAfterRoundingStops) {
   // Each lies within half a unit of the range; rounding takes it outside.
-  const long double kCases[] = {32767.5L, -32768.51L, 1e300L};
-  for (const long double x : kCases) {
-    SCOPED_TRACE(static_cast<double>(x));
+  const Extended kCases[] = {32767.5_x, -32768.51_x, 1e300_x};
+  for (const Extended x : kCases) {
+    SCOPED_TRACE(x);
     EXPECT_EQ(StopCodeOf([&] { RoundToInt16(x); }), kOverflow);
   }
-  EXPECT_EQ(StopCodeOf([] { RoundToInt32(2147483647.5L); }), kOverflow);
-  EXPECT_EQ(StopCodeOf([] { RoundToInt32(-2147483648.51L); }), kOverflow);
+  EXPECT_EQ(StopCodeOf([] { RoundToInt32(2147483647.5_x); }), kOverflow);
+  EXPECT_EQ(StopCodeOf([] { RoundToInt32(-2147483648.51_x); }), kOverflow);
 }
 
 TEST(NumericRounding, RoundDownGoesTowardMinusInfinity) {
   const struct {
-    long double x;
-    long double expected;
+    Extended x;
+    Extended expected;
   } kCases[] = {
-      {2.7L, 2},
-      {-0.5L, -1},
-      {-2.5L, -3},
+      {2.7_x, 2},
+      {-0.5_x, -1},
+      {-2.5_x, -3},
       {5, 5},
       // Just below a whole number that is far above the 16-bit range.
-      {2147483647.9L, 2147483647},
+      {2147483647.9_x, 2147483647},
   };
   for (const auto& c : kCases) {
-    SCOPED_TRACE(static_cast<double>(c.x));
+    SCOPED_TRACE(c.x);
     EXPECT_EQ(RoundDown(c.x), c.expected);
   }
 }
 
 TEST(NumericStoring, SingleKeeps24Bits) {
   const struct {
-    long double x;
+    Extended x;
     float expected;
   } kCases[] = {
       {16777215, 16777215.0F},
@@ -94,10 +96,10 @@ TEST(NumericStoring, SingleKeeps24Bits) {
       {2147483647, 2147483648.0F},
       // Rounded once from 64 bits: via a double it would first become the
       // tie 1 + 2^-24 and then go down to 1.
-      {1.0L + 0x1p-24L + 0x1p-60L, 1.0F + 0x1p-23F},
+      {1.0_x + 0x1p-24_x + 0x1p-60_x, 1.0F + 0x1p-23F},
   };
   for (const auto& c : kCases) {
-    SCOPED_TRACE(static_cast<double>(c.x));
+    SCOPED_TRACE(c.x);
     EXPECT_EQ(StoreSingle(c.x), c.expected);
   }
 }
@@ -105,12 +107,13 @@ TEST(NumericStoring, SingleKeeps24Bits) {
 TEST(NumericStoring, DoubleRangeEdges) {
   // Half a double unit above the largest double, less one extended unit,
   // still rounds down to it; the exact half is a tie that rounds up to 2^1024.
-  EXPECT_EQ(StoreDouble(kMaxDouble + 0x1p970L - 0x1p960L), kMaxDouble);
-  EXPECT_EQ(StopCodeOf([] { StoreDouble(kMaxDouble + 0x1p970L); }), kOverflow);
-  EXPECT_EQ(StopCodeOf([] { StoreDouble(-1e400L); }), kOverflow);
+  EXPECT_EQ(StoreDouble(kMaxDouble + 0x1p970_x - 0x1p960_x), kMaxDouble);
+  EXPECT_EQ(StopCodeOf([] { StoreDouble(kMaxDouble + 0x1p970_x); }), kOverflow);
+  EXPECT_EQ(StopCodeOf([] { StoreDouble(-1e400_x); }), kOverflow);
   // Underflow is no error: subnormal, then zero.
-  EXPECT_EQ(StoreDouble(0x1p-1074L), std::numeric_limits<double>::denorm_min());
-  EXPECT_EQ(StoreDouble(1e-400L), 0.0);
+  EXPECT_EQ(StoreDouble(0x1p-1074_x),
+            std::numeric_limits<double>::denorm_min());
+  EXPECT_EQ(StoreDouble(1e-400_x), 0.0);
 }
 
 TEST(NumericArithmetic, Results) {
@@ -142,11 +145,15 @@ TEST(NumericArithmetic, Faults) {
 }
 
 TEST(NumericArithmetic, FlagsLeftFromEarlierWorkDoNotStop) {
+#if !defined(FE_DIVBYZERO)
+  GTEST_SKIP() << "no floating-point status flags here (WebAssembly has none)";
+#else
   std::feraiseexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID);
   EXPECT_EQ(StopCodeOf([] { EXPECT_EQ(Add(3, 4), 7.0); }), std::nullopt);
   std::feraiseexcept(FE_OVERFLOW);
   EXPECT_EQ(StopCodeOf([] { EXPECT_EQ(StoreDouble(1), 1.0); }), std::nullopt);
   std::feclearexcept(FE_ALL_EXCEPT);
+#endif
 }
 
 TEST(NumericInteger, QuotientTruncatesRemainderFollowsDividend) {
@@ -177,7 +184,7 @@ TEST(NumericInteger, DivisorZeroStops) {
 
 TEST(NumericPower, Results) {
   const struct {
-    long double base, exponent;
+    Extended base, exponent;
     double expected;
   } kCases[] = {
       // The zero exponent wins over every base.
@@ -195,18 +202,17 @@ TEST(NumericPower, Results) {
       // t = 0.5, whose nearest whole number is the even 0: all of it is f.
       {2, 0.5, 1.4142135623730951},
       // The largest double below 2^64 is whole and even.
-      {-1, 0x1p64L - 2048, 1},
+      {-1, 0x1p64_x - 2048, 1},
       // Whole and odd, but beyond any 64-bit integer the sign test could
       // convert it to.
-      {-1, 0x1p64L - 1, -1},
+      {-1, 0x1p64_x - 1, -1},
       // Far below the double range: t passes, the stored result is 0.
       {10, -400, 0},
       {2, -40000, 0},
-      {2, -32767.5L, 0},
+      {2, -32767.5_x, 0},
   };
   for (const auto& c : kCases) {
-    SCOPED_TRACE(testing::Message() << static_cast<double>(c.base) << " ^ "
-                                    << static_cast<double>(c.exponent));
+    SCOPED_TRACE(testing::Message() << c.base << " ^ " << c.exponent);
     EXPECT_EQ(StoreDouble(Power(c.base, c.exponent)), c.expected);
   }
 }
@@ -214,27 +220,27 @@ TEST(NumericPower, Results) {
 TEST(NumericPower, WholePowersOfTwoAndSixteenAreExact) {
   for (int k = -16382; k <= 16383; ++k) {
     SCOPED_TRACE(k);
-    ASSERT_EQ(Power(2, k), std::ldexp(1.0L, k));
+    ASSERT_EQ(Power(2, k), PowerOfTwo(k));
   }
   for (int k = -4095; k <= 4095; ++k) {
     SCOPED_TRACE(k);
-    ASSERT_EQ(Power(16, k), std::ldexp(1.0L, 4 * k));
+    ASSERT_EQ(Power(16, k), PowerOfTwo(4 * k));
   }
 }
 
 TEST(NumericPower, Faults) {
   EXPECT_EQ(StopCodeOf([] { Power(0, -1); }), kIllegalFunctionCall);
   EXPECT_EQ(StopCodeOf([] { Power(-2, 0.5); }), kIllegalFunctionCall);
-  EXPECT_EQ(StopCodeOf([] { Power(-8, 1.0L / 3); }), kIllegalFunctionCall);
+  EXPECT_EQ(StopCodeOf([] { Power(-8, 1.0_x / 3); }), kIllegalFunctionCall);
   // Whole and even, but 2^64 is the first magnitude refused.
-  EXPECT_EQ(StopCodeOf([] { Power(-1, 0x1p64L); }), kIllegalFunctionCall);
+  EXPECT_EQ(StopCodeOf([] { Power(-1, 0x1p64_x); }), kIllegalFunctionCall);
   EXPECT_EQ(StopCodeOf([] { Power(2, 40000); }), kOverflow);
   // The first t refused.
-  EXPECT_EQ(StopCodeOf([] { Power(2, 32767.5L); }), kOverflow);
+  EXPECT_EQ(StopCodeOf([] { Power(2, 32767.5_x); }), kOverflow);
   // t passes, but 2^16384 is beyond the extended range.
   EXPECT_EQ(StopCodeOf([] { Power(2, 16384); }), kOverflow);
   // t is only about 1329: the overflow comes when the result is stored.
-  long double ten_to_400 = 0;
+  Extended ten_to_400 = 0;
   EXPECT_EQ(StopCodeOf([&] { ten_to_400 = Power(10, 400); }), std::nullopt);
   EXPECT_EQ(StopCodeOf([&] { StoreDouble(ten_to_400); }), kOverflow);
 }
@@ -242,74 +248,71 @@ TEST(NumericPower, Faults) {
 TEST(NumericFunctions, SquareRoot) {
   EXPECT_EQ(SquareRoot(16), 4);
   EXPECT_EQ(StoreDouble(SquareRoot(2)), 1.4142135623730951);
-  EXPECT_TRUE(std::signbit(SquareRoot(-0.0L)));
-  EXPECT_EQ(SquareRoot(-0.0L), 0);
+  EXPECT_TRUE(SquareRoot(-0.0_x).negative());
+  EXPECT_EQ(SquareRoot(-0.0_x), 0);
   EXPECT_EQ(StopCodeOf([] { SquareRoot(-1); }), kIllegalFunctionCall);
-  EXPECT_EQ(StopCodeOf([] { SquareRoot(-0x1p-16445L); }), kIllegalFunctionCall);
+  EXPECT_EQ(StopCodeOf([] { SquareRoot(-0x1p-16445_x); }),
+            kIllegalFunctionCall);
 }
 
 TEST(NumericFunctions, SineAndCosine) {
   EXPECT_EQ(Sine(0), 0);
-  EXPECT_TRUE(std::signbit(Sine(-0.0L)));
+  EXPECT_TRUE(Sine(-0.0_x).negative());
   EXPECT_EQ(Cosine(0), 1);
-  EXPECT_EQ(Cosine(-0.0L), 1);
+  EXPECT_EQ(Cosine(-0.0_x), 1);
   EXPECT_DOUBLE_EQ(StoreDouble(Cosine(3)), -0.98999249660044545727);
   EXPECT_DOUBLE_EQ(StoreDouble(Sine(1)), 0.84147098480789650665);
   EXPECT_EQ(Sine(-1), -Sine(1));
   EXPECT_EQ(Cosine(-3), Cosine(3));
   // The limit itself is still computed.
-  EXPECT_EQ(StopCodeOf([] { EXPECT_LE(std::fabs(Sine(0x1p31L)), 1); }),
+  EXPECT_EQ(StopCodeOf([] { EXPECT_LE(Sine(0x1p31_x).Abs(), 1); }),
             std::nullopt);
-  EXPECT_EQ(StopCodeOf([] { Sine(2147483649.0L); }), kIllegalFunctionCall);
-  EXPECT_EQ(StopCodeOf([] { Cosine(-2147483649.0L); }), kIllegalFunctionCall);
+  EXPECT_EQ(StopCodeOf([] { Sine(2147483649.0_x); }), kIllegalFunctionCall);
+  EXPECT_EQ(StopCodeOf([] { Cosine(-2147483649.0_x); }), kIllegalFunctionCall);
 }
 
 TEST(NumericFunctions, ArcTangent) {
   // 1 and 4 as singles, the product stored as a double: the double nearest
   // to pi.
   EXPECT_EQ(StoreDouble(4.0F * ArcTangent(1.0F)), 3.141592653589793);
-  EXPECT_TRUE(std::signbit(ArcTangent(-0.0L)));
+  EXPECT_TRUE(ArcTangent(-0.0_x).negative());
   EXPECT_EQ(ArcTangent(-1), -ArcTangent(1));
-  EXPECT_DOUBLE_EQ(StoreDouble(ArcTangent(1e300L)), 1.5707963267948966);
+  EXPECT_DOUBLE_EQ(StoreDouble(ArcTangent(1e300_x)), 1.5707963267948966);
   // The limits themselves: pi/2 rounded to the extended format.
-  EXPECT_EQ(ArcTangent(std::numeric_limits<long double>::infinity()),
-            0xC90FDAA22168C235p-63L);
-  EXPECT_EQ(ArcTangent(-std::numeric_limits<long double>::infinity()),
-            -0xC90FDAA22168C235p-63L);
+  EXPECT_EQ(ArcTangent(Extended(std::numeric_limits<double>::infinity())),
+            0xC90FDAA22168C235p-63_x);
+  EXPECT_EQ(ArcTangent(-Extended(std::numeric_limits<double>::infinity())),
+            -0xC90FDAA22168C235p-63_x);
 }
 
 // The control words a system's start-up may leave: 53-bit precision (as
 // Windows starts its programs), rounding toward zero or down, an unmasked
-// exception. StartFloatingPointUnit sets the run's word whatever stood.
-TEST(NumericFloatingPointUnit, StartSetsTheRunsControlWord) {
-  const std::uint16_t kLeftByStartUp[] = {0x027F, 0x0F7F, 0x077F, 0x037E};
-  for (const std::uint16_t left : kLeftByStartUp) {
-    SCOPED_TRACE(left);
-    SetFloatingPointControlWord(left);
-    ASSERT_EQ(FloatingPointControlWord(), left);
-    StartFloatingPointUnit();
-    EXPECT_EQ(FloatingPointControlWord(), 0x037F);
-  }
-}
-
-TEST(NumericFloatingPointUnit, ExtendedResultsAreRightAgain) {
+// exception. The rules compute in their own type, so whatever stood, the
+// results are those of 64 bits rounded to nearest, and the word stays as it
+// was.
+TEST(NumericFloatingPointUnit, NoControlWordChangesAResult) {
+  if (!kHasX87ControlWord) GTEST_SKIP() << "no x87 unit";
   // 1 + 2^-53 + 2^-105 in 53-bit precision rounds straight up to 1 + 2^-52;
   // in 64 bits it becomes the tie 1 + 2^-53, which the double breaks to 1.
   const double kAbove = 0x1.0000000000001p-53;
-  SetFloatingPointControlWord(0x027F);
-  EXPECT_EQ(Add(1, kAbove), 1 + 0x1p-52);
-  StartFloatingPointUnit();
-  EXPECT_EQ(Add(1, kAbove), 1.0);
-  // Rounding toward zero (as a start-up could leave it) cuts 1/10 short in
-  // its last bit; the run's word rounds to nearest again.
-  SetFloatingPointControlWord(0x0F7F);
-  const double toward_zero = Divide(1, 10);
-  StartFloatingPointUnit();
-  EXPECT_EQ(toward_zero, 0x1.9999999999999p-4);
-  EXPECT_EQ(Divide(1, 10), 0x1.999999999999ap-4);
-  // Sine's double-extended steps need the 64 bits too: 355 is one of the
-  // table's hard cases.
-  EXPECT_EQ(StoreDouble(Sine(355)), -0x1.f9bd0307d1de3p-16);
+  const std::uint16_t kLeftByStartUp[] = {0x027F, 0x0F7F, 0x077F, 0x037E};
+  for (const std::uint16_t left : kLeftByStartUp) {
+    SCOPED_TRACE(left);
+    SetX87ControlWord(left);
+    ASSERT_EQ(X87ControlWord(), left);
+    const double sum = Add(1, kAbove);
+    // Rounding toward zero would cut 1/10 short in its last bit.
+    const double tenth = Divide(1, 10);
+    // Sine's double-extended steps need the 64 bits too: 355 is one of the
+    // table's hard cases.
+    const double sine = StoreDouble(Sine(355));
+    const std::uint16_t after = X87ControlWord();
+    SetX87ControlWord(kX87DefaultControlWord);
+    EXPECT_EQ(after, left);
+    EXPECT_EQ(sum, 1.0);
+    EXPECT_EQ(tenth, 0x1.999999999999ap-4);
+    EXPECT_EQ(sine, -0x1.f9bd0307d1de3p-16);
+  }
 }
 
 }  // namespace

@@ -4,7 +4,7 @@ namespace zambrik {
 
 void RunServices::EndProgram() {
   files_.CloseAll();
-  host_.Exit(0);
+  host_.EndProcess(0);
 }
 
 }  // namespace zambrik

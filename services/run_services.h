@@ -5,7 +5,7 @@
 
 #include "errors/stop_run.h"
 #include "platform/host.h"
-#include "services/console.h"
+#include "services/console_service.h"
 #include "services/files.h"
 
 namespace zambrik {
@@ -13,14 +13,14 @@ namespace zambrik {
 class RunServices final : public StopServices {
  public:
   /// The services of a run on `host`; with standard output the console the
-  /// screen is taken over here, or with `start` kLater at the console's
-  /// StartScreen.
+  /// screen is taken over here, or with `start` kLater at the console
+  /// service's StartScreen.
   explicit RunServices(Host& host, ScreenStart start = ScreenStart::kNow)
-      : host_(host), console_(host, start), files_(host) {}
+      : host_(host), console_service_(host, start), files_(host) {}
 
   Host& host() { return host_; }
   const Host& host() const { return host_; }
-  Console& console() { return console_; }
+  ConsoleService& console_service() { return console_service_; }
   FileTable& files() { return files_; }
 
   /// Writes out and closes all open files, then ends the run with status 0.
@@ -28,19 +28,19 @@ class RunServices final : public StopServices {
 
   // StopServices
   void WriteReport(std::string_view bytes) override {
-    console_.WriteReport(bytes);
+    console_service_.WriteReport(bytes);
   }
   bool ConsoleIsInteractive() const override {
     return host_.InputIsConsole() && host_.OutputIsConsole();
   }
-  void AwaitKeyPress() override { console_.AwaitKeyPress(); }
+  void WaitForPromptKey() override { console_service_.WaitForPromptKey(); }
 
  protected:
-  void EndProcess(int status) override { host_.Exit(status); }
+  void CarryOutEndProcess(int status) override { host_.EndProcess(status); }
 
  private:
   Host& host_;
-  Console console_;
+  ConsoleService console_service_;
   FileTable files_;
 };
 

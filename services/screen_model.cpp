@@ -49,13 +49,13 @@ void ScreenModel::Print(std::string_view text) {
   BeginOutput();
   // The fit rule first: a pending wrap leaves no cell. Then the bytes in
   // order.
-  if (EndsLineFirst(text.size(), column_, width_)) EndLine();
+  if (EndsLineFirst(text.size(), column_, width_)) MoveToNextLine();
   for (const char c : text) Write(static_cast<unsigned char>(c));
 }
 
-void ScreenModel::LineEnd() {
+void ScreenModel::EndLine() {
   BeginOutput();
-  EndLine();
+  MoveToNextLine();
 }
 
 void ScreenModel::SetCursor(std::int16_t row, std::int16_t column) {
@@ -138,7 +138,7 @@ void ScreenModel::Write(unsigned char byte) {
       break;
     case kLineFeed:        // LF
     case kCarriageReturn:  // CR
-      EndLine();
+      MoveToNextLine();
       break;
     case kCursorHome:  // VT: home
       row_ = 1;
@@ -168,13 +168,13 @@ void ScreenModel::Write(unsigned char byte) {
 }
 
 void ScreenModel::PutGlyph(unsigned char glyph) {
-  if (wrap_pending()) EndLine();
+  if (wrap_pending()) MoveToNextLine();
   cells_[Index(row_, column_)] = glyph;
   changes_.push_back({ScreenChange::Kind::kPut, row_, column_, glyph});
   ++column_;
 }
 
-void ScreenModel::EndLine() {
+void ScreenModel::MoveToNextLine() {
   column_ = 1;
   if (row_ < window_bottom()) {
     ++row_;

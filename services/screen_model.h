@@ -46,7 +46,7 @@
 // cases arise only when the wrap comes inside the same text.
 //
 // Start-up: a start cursor on the last row is put one row higher, and the
-// first output or cursor move (a non-empty Print, LineEnd, SetCursor) first
+// first output or cursor move (a non-empty Print, EndLine, SetCursor) first
 // scrolls the text window up once, the last row left as it was.
 //
 // The error report's own path (WriteTeletype) writes the way DOS wrote
@@ -118,7 +118,7 @@ class ScreenModel {
 
   /// Ends the line: column 1 of the next row; on the window's bottom row and
   /// on the last row the window scrolls instead.
-  void LineEnd();
+  void EndLine();
 
   /// Writes `bytes` the way DOS wrote characters, the error report's path
   /// (see the top of this file).
@@ -167,7 +167,7 @@ class ScreenModel {
   /// One byte of printed text: a control code or a glyph.
   void Write(unsigned char byte);
   void PutGlyph(unsigned char glyph);
-  void EndLine();
+  void MoveToNextLine();
   void ScrollWindow();
   /// The teletype's move to the next row, scrolling the whole screen on the
   /// last row.

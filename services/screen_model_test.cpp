@@ -192,14 +192,14 @@ TEST(ScreenModelTest, PrintAndLineEndOnTheLastRow) {
   ScreenModel model(5, 10, 1, 1);
   for (const char* line : {"one", "two", "three", "four"}) {
     model.Print(line);
-    model.LineEnd();
+    model.EndLine();
   }
   // "four" was on the window's bottom row; its line end scrolled "one" away.
   EXPECT_EQ(Screen(model), "two|three|four||");
   EXPECT_EQ(CursorOf(model), (Cursor{4, 1}));
   model.SetCursor(5, 1);
   model.Print("last");
-  model.LineEnd();
+  model.EndLine();
   EXPECT_EQ(Screen(model), "three|four|||last");
   EXPECT_EQ(CursorOf(model), (Cursor{4, 1}));
 }
@@ -366,7 +366,7 @@ TEST(ScreenModelTest, StartOnTheLastRowScrollsAtTheFirstCursorMoveOrLineEnd) {
   const Case cases[] = {
       {"SetCursor", [](ScreenModel& model) { model.SetCursor(2, 2); }, 1},
       // From the window's bottom row the line end scrolls a second time.
-      {"LineEnd", [](ScreenModel& model) { model.LineEnd(); }, 2},
+      {"EndLine", [](ScreenModel& model) { model.EndLine(); }, 2},
       {"bell", [](ScreenModel& model) { model.Print("\a"); }, 1},
   };
   for (const Case& c : cases) {
@@ -391,7 +391,7 @@ void Backspace(ScreenModel& model, int start_row, int start_column,
   const auto column = static_cast<std::int16_t>(start_column);
   model.SetCursor(row, column);
   model.Print(std::string(20, ' '));
-  model.LineEnd();
+  model.EndLine();
   model.SetCursor(row, column);
   model.Print(line);
 }
@@ -412,7 +412,7 @@ TEST(ScreenModelTest, BackspaceRedraw) {
 TEST(ScreenModelTest, BackspaceRedrawOnTheWindowsBottomRow) {
   ScreenModel model(25, 80, 23, 1);
   model.Print("above");
-  model.LineEnd();
+  model.EndLine();
   model.Print("Type calc>");
   model.Print("3");
   model.Print("+");
@@ -483,7 +483,7 @@ TEST(ScreenModelTest, ReplayedChangesGiveTheModelsCells) {
   };
   for (std::size_t i = 0; i < script.size(); ++i) {
     model.Print(script[i]);
-    if (i % 3 == 0) model.LineEnd();
+    if (i % 3 == 0) model.EndLine();
     if (i == 4) {
       model.SetCursor(5, 7);
       model.Print("last");  // fills the last row up to a pending wrap

@@ -115,8 +115,8 @@ struct RunCase {
   const char* name;
   Invocation invocation;
   Tree before;
-  /// All of standard output, with "{dir}" for the scratch directory and
-  /// "XXXX:XXXX" for a failure position; not checked for a closed pipe.
+  /// All of standard output, with "{dir}" for the scratch directory; not
+  /// checked for a closed pipe.
   std::string output;
   int status;
   /// The scratch directory's whole content afterwards.
@@ -147,8 +147,7 @@ std::vector<double> RunTogether(const std::vector<RunCase>& cases) {
     EXPECT_TRUE(outcome.exited) << "killed by signal " << outcome.status;
     EXPECT_EQ(outcome.status, cases[i].status);
     if (cases[i].invocation.output == Output::kFile) {
-      EXPECT_EQ(MaskPosition(outcome.output),
-                Expand(cases[i].output, directory));
+      EXPECT_EQ(outcome.output, Expand(cases[i].output, directory));
     }
     EXPECT_EQ(outcome.errors, "");
     EXPECT_EQ(directories[i]->Contents(), cases[i].after);
@@ -202,7 +201,7 @@ TEST(BinaryTest, RunsThatShowTheResultWaitThenWriteTheLogFile) {
        "ZAMBRIK  Output also in {dir}/missing/calc.txt\r\n"
        "Cmdline={dir}/missing/calc 1+1\r\n1 + 1 = 2\r\n"
        "\r\nPfad nicht gefunden in Zeile 450 von Modul ZAMBRIK  an Adresse "
-       "XXXX:XXXX\r\n",
+       "0007:0050\r\n",
        76,
        {}},
       // A drive names nothing on a POSIX host: the open stops with 76 and
@@ -213,7 +212,7 @@ TEST(BinaryTest, RunsThatShowTheResultWaitThenWriteTheLogFile) {
        "ZAMBRIK  Output also in c:\\tools\\zambrik.txt\r\n"
        "Cmdline=C:\\TOOLS\\ZAMBRIK.EXE 1+1\r\n1 + 1 = 2\r\n"
        "\r\nPfad nicht gefunden in Zeile 450 von Modul ZAMBRIK  an Adresse "
-       "XXXX:XXXX\r\n",
+       "0007:0050\r\n",
        76,
        {{"zambrik.txt", kOldLog}}},
       // Inside, the program holds code page 437; arguments and the
@@ -293,7 +292,7 @@ TEST(BinaryTest, RunsThatShowTheResultWaitThenWriteTheLogFile) {
        "ZAMBRIK  Output also in {dir}/" + kLodzHeld + "/zambrik.txt\r\n" +
            "Cmdline={dir}/" + kLodzHeld + "/zambrik 3+4\r\n3 + 4 = 7\r\n" +
            "\r\nUnzul\xC3\xA4ssiger Dateiname in Zeile 450 von Modul ZAMBRIK "
-           " an Adresse XXXX:XXXX\r\n",
+           " an Adresse 0007:0040\r\n",
        64,
        {{kLodz + "/", ""}}},
       // A quote of the name's own: quotes around it would end it there and
@@ -305,7 +304,7 @@ TEST(BinaryTest, RunsThatShowTheResultWaitThenWriteTheLogFile) {
        "ZAMBRIK  Output also in {dir}/a\"b.txt\r\n"
        "Cmdline={dir}/a\"b c/zambrik 3+4\r\n3 + 4 = 7\r\n"
        "\r\nUnzul\xC3\xA4ssiger Dateiname in Zeile 450 von Modul ZAMBRIK  an "
-       "Adresse XXXX:XXXX\r\n",
+       "Adresse 0007:0040\r\n",
        64,
        {{"a\"b c/", ""}}},
       {"a CMDLINE the user sets wins",
@@ -339,8 +338,10 @@ TEST(BinaryTest, RunsThatShowTheResultWaitThenWriteTheLogFile) {
 }
 
 TEST(BinaryTest, RunsThatEndBeforeTheWait) {
+  // The division's own place in the program: the same position on every
+  // build.
   const std::string report_tail =
-      " in Zeile 450 von Modul ZAMBRIK  an Adresse XXXX:XXXX\r\n";
+      " in Zeile 450 von Modul ZAMBRIK  an Adresse 0004:0080\r\n";
   const std::vector<RunCase> cases = {
       // A floating-point division by zero, found from the status flags. The
       // report's own CR LF goes out as it is, never doubled.
@@ -495,6 +496,59 @@ TEST(BinaryTest, StrangeCommandsEndWithAResultOrAReport) {
       EXPECT_EQ(*shown, message->second);
     }
     EXPECT_EQ(files, Tree());
+  }
+}
+
+// A script's runs with ZAMBRIK_WAIT=0 skip the timed waits and are otherwise
+// the runs without it, byte for byte: standard output, the files left, the
+// exit status. Each pair runs side by side; the run without the entry waits
+// its full time, the run with it ends before that time is up.
+TEST(BinaryTest, ZambrikWaitZeroSkipsTheWaitsAndNothingElse) {
+  const struct {
+    const char* name;
+    Invocation invocation;
+    Tree before;
+  } kCases[] = {
+      {"a result",
+       {{"3+4"}, {"CMDLINE=zambrik 3+4"}},
+       {{"zambrik.txt", kOldLog}}},
+      {"a typed command", {{}, {"CMDLINE=zambrik"}, "3+4\r"}, {}},
+      {"the list", {{"?"}, {"CMDLINE=zambrik ?"}}, {}},
+      {"the log in a missing directory",
+       {{"1+1"}, {"CMDLINE=missing/calc 1+1"}},
+       {}},
+      {"the CMDLINE the host adds", {{"sqr", "2"}, {"PATH=/usr/bin"}}, {}},
+  };
+  std::vector<std::unique_ptr<ScratchDirectory>> directories;
+  std::vector<std::unique_ptr<Child>> runs;
+  for (const auto& c : kCases) {
+    for (const bool skip : {false, true}) {
+      Invocation invocation = c.invocation;
+      if (skip) invocation.environment.push_back("ZAMBRIK_WAIT=0");
+      directories.push_back(std::make_unique<ScratchDirectory>());
+      directories.back()->Create(c.before);
+      runs.push_back(Start(invocation, directories.back()->path()));
+    }
+  }
+  // The runs that skip the waits first: a run's time is taken when it is
+  // found ended.
+  std::vector<Outcome> skips;
+  for (std::size_t i = 0; i < std::size(kCases); ++i) {
+    skips.push_back(runs[2 * i + 1]->Finish());
+  }
+  for (std::size_t i = 0; i < std::size(kCases); ++i) {
+    SCOPED_TRACE(kCases[i].name);
+    const Outcome waited = runs[2 * i]->Finish();
+    const Outcome& skipped = skips[i];
+    EXPECT_TRUE(waited.exited);
+    EXPECT_TRUE(skipped.exited);
+    EXPECT_EQ(skipped.status, waited.status);
+    EXPECT_EQ(skipped.output, waited.output);
+    EXPECT_EQ(skipped.errors, "");
+    EXPECT_EQ(directories[2 * i + 1]->Contents(),
+              directories[2 * i]->Contents());
+    EXPECT_GE(waited.seconds, kWaitSeconds);
+    EXPECT_LT(skipped.seconds, kWaitSeconds);
   }
 }
 

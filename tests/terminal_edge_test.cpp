@@ -1,16 +1,21 @@
 // The real zambrik binary on a terminal at the edges of a run: a screen that
 // cannot be had, a terminal that goes away, a run in the background, a
 // cursor answer that comes late or malformed, and the signals that end a
-// process. Each case checks that the terminal is given back as it was.
+// process or that its parent left ignored. Each case checks that the
+// terminal is given back as it was.
 
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -25,6 +30,55 @@ constexpr std::string_view kKeyPrompt =
 /// The directory every run here starts in: an old LogFile, which none of
 /// these runs may touch.
 const binary_run::Tree kOldLog = {{"zambrik.txt", "earlier\r\n"}};
+
+/// While one lives, the processes that the test's children leave behind when
+/// they end become the test's own children, so that the test can wait for
+/// them and learn how they ended; the test kills those still running at its
+/// end.
+class OrphansAdopted {
+ public:
+  OrphansAdopted() { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
+  ~OrphansAdopted() {
+    for (const pid_t pid : adopted_) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+  }
+  OrphansAdopted(const OrphansAdopted&) = delete;
+  OrphansAdopted& operator=(const OrphansAdopted&) = delete;
+
+  /// Waits until `pid`, a process below the test, has ended; its wait
+  /// status, or nothing when it still runs at `deadline` (it is killed at
+  /// the end then).
+  std::optional<int> WaitForEnd(pid_t pid, Clock::time_point deadline) {
+    for (;;) {
+      int status = 0;
+      if (::waitpid(pid, &status, WNOHANG) == pid) return status;
+      if (Clock::now() >= deadline) {
+        adopted_.push_back(pid);
+        return std::nullopt;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
+ private:
+  std::vector<pid_t> adopted_;
+};
+
+/// Waits until the file `name` in `directory` holds a line; the number on
+/// it, or -1 when none came by the deadline.
+pid_t WaitForNumberIn(const ScratchDirectory& directory,
+                      const std::string& name) {
+  const Clock::time_point deadline = Clock::now() + kDeadline;
+  while (Clock::now() < deadline) {
+    const std::string text = directory.Contents()[name];
+    if (!text.empty() && text.back() == '\n') return std::stoi(text);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return -1;
+}
 
 /// The sequences that change the terminal's modes: autowrap and a scroll
 /// region. A run that must leave the terminal alone writes none of them.
@@ -85,6 +139,91 @@ TEST(TerminalEdge, HangUpAtThePromptEndsTheRun) {
   EXPECT_EQ(directory.Contents(),
             (std::map<std::string, std::string>{
                 {"status.txt", "129\n"}, {"zambrik.txt", "earlier\r\n"}}));
+}
+
+// A run at the prompt in the background waits to come to the foreground.
+// When the terminal goes away meanwhile, no SIGHUP reaches it: the kernel
+// sends it to the session's leader (the shell, which then ends) and to the
+// foreground group, not to a background job that is not stopped. The run
+// still ends as a hang-up would, with 129, as soon as it wakes.
+struct GoneBehindCase {
+  const char* name;
+  const char* script;  // run by 'sh -m -c', $0 the binary; writes pid.txt
+  bool stop_first;     // stopped from the foreground at the prompt first
+};
+
+const GoneBehindCase kGoneBehindCases[] = {
+    {"StartedBehind", "\"$0\" & echo $! > pid.txt; wait", false},
+    {"StoppedThenContinuedBehind", "\"$0\"; bg; jobs -p > pid.txt; wait", true},
+};
+
+void PrintTo(const GoneBehindCase& c, std::ostream* out) { *out << c.name; }
+
+class TerminalGoneBehind : public ::testing::TestWithParam<GoneBehindCase> {};
+
+TEST_P(TerminalGoneBehind, EndsThePromptAsAHangUp) {
+  const GoneBehindCase& c = GetParam();
+  ScratchDirectory directory;
+  directory.Create(kOldLog);
+  OrphansAdopted orphans;
+  TerminalRun run;
+  ASSERT_TRUE(run.Start({"/bin/sh", "-m", "-c", c.script, ZAMBRIK_BINARY},
+                        Environment("zambrik"), directory.path()));
+  ASSERT_TRUE(run.WaitForText("Type calc>"));
+  if (c.stop_first) {
+    ASSERT_TRUE(run.WaitForOutput("\x1b[?7l"));
+    run.SignalForeground(SIGTSTP);
+  }
+  const pid_t pid = WaitForNumberIn(directory, "pid.txt");
+  ASSERT_GT(pid, 0) << run.Screen();
+  // Well in the background, waiting at the prompt.
+  run.Watch(std::chrono::milliseconds(300));
+  run.HangUp();
+  const std::optional<int> status =
+      orphans.WaitForEnd(pid, Clock::now() + kDeadline);
+  ASSERT_TRUE(status) << "the run outlived its terminal";
+  EXPECT_EQ(ExitCode(*status), 128 + SIGHUP);
+  binary_run::Tree contents = directory.Contents();
+  contents.erase("pid.txt");
+  EXPECT_EQ(contents, kOldLog);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TerminalEdge, TerminalGoneBehind, ::testing::ValuesIn(kGoneBehindCases),
+    [](const ::testing::TestParamInfo<GoneBehindCase>& info) {
+      return std::string(info.param.name);
+    });
+
+// A run stopped during its wait and continued in the background waits its
+// full time: a key typed to the shell, which owns the terminal then, does
+// not end it, and reaches the shell whole.
+TEST(TerminalEdge, BackgroundWaitTakesItsFullTime) {
+  ScratchDirectory directory;
+  TerminalRun run;
+  run.PlaceCursor({10, 1});
+  ASSERT_TRUE(run.Start({"/bin/sh", "-m", "-c",
+                         "\"$0\" 3+4; bg; read -r x; echo \"key:$x\"; "
+                         "wait %1; echo \"status:$?\"",
+                         ZAMBRIK_BINARY},
+                        Environment("zambrik 3+4"), directory.path()));
+  ASSERT_TRUE(run.WaitForText("3 + 4 = 7"));
+  const Clock::time_point shown = Clock::now();
+  ASSERT_TRUE(run.WaitForOutput("\x1b[?7l"));
+  run.SignalForeground(SIGTSTP);
+  ASSERT_TRUE(run.WaitForOutput("\x1b[?7h"));
+  run.Watch(std::chrono::milliseconds(300));
+  run.Type("y\r");
+  ASSERT_TRUE(run.WaitForText("key:y")) << run.Screen();
+  ASSERT_TRUE(run.WaitForText("status:0")) << run.Screen();
+  // The wait lasts 4.99 s from just before the result showed; a key that
+  // ended it would have ended it about half a second after.
+  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+      Clock::now() - shown);
+  EXPECT_GE(waited.count(), 4000) << run.Screen();
+  ASSERT_TRUE(run.WaitForEnd(Clock::now() + kDeadline));
+  EXPECT_EQ(
+      directory.Contents(),
+      (std::map<std::string, std::string>{{"zambrik.txt", "3 + 4 = 7\r\n"}}));
 }
 
 // A run in the background (a job of a shell with job control, not the
@@ -166,20 +305,48 @@ TEST(TerminalEdge, BroughtToTheForegroundTakesTheTerminalThen) {
 }
 
 // An answer to the cursor request that comes late (after the program gave
-// up waiting for it, as over a slow link) or names no cell is taken in as
-// the answer: it neither ends the five-second wait as a key would nor
-// reaches the shell's input afterwards. The key that ends the wait does.
+// up waiting for it, as over a slow link), names no cell, or has another
+// form (any number of digits, the 8-bit CSI, DEC's '?', cut off by the end of
+// what the terminal sent) is taken in as the answer: it neither ends the
+// five-second wait as a key would nor reaches the shell's input afterwards.
+// The key that ends the wait does. An answer in time that names a cell puts
+// the banner there.
 struct AnswerCase {
   const char* name;
-  const char* answer;
+  std::string answer;
   int delay_milliseconds;  // after the request went out
+  int banner_row;          // 0: not looked at
 };
 
 const AnswerCase kAnswerCases[] = {
-    {"Late", "\x1b[25;1R", 400},
-    {"LateAndMalformed", "\x1b[0;0R", 400},
-    {"MalformedInTime", "\x1b[;R", 0},
-    {"OutOfRangeInTime", "\x1b[99999;1R", 0},
+    {"Late", "\x1b[25;1R", 400, 0},
+    {"LateAndMalformed", "\x1b[0;0R", 400, 0},
+    {"MalformedInTime", "\x1b[;R", 0, 0},
+    {"OutOfRangeInTime", "\x1b[99999;1R", 0, 0},
+    {"TwentyDigitsInTime", "\x1b[99999999999999999999;1R", 0, 0},
+    {"ThreeHundredDigitsInTime", "\x1b[" + std::string(300, '9') + ";1R", 0, 0},
+    {"ThreeHundredDigitsLate", "\x1b[" + std::string(300, '9') + ";1R", 400, 0},
+    // Longer than the terminal's input buffer and the program's.
+    {"FiveThousandDigitsInTime", "\x1b[" + std::string(5000, '9') + ";1R", 0,
+     0},
+    {"FiveThousandDigitsLate", "\x1b[" + std::string(5000, '9') + ";1R", 400,
+     0},
+    {"EightBitInTime",
+     "\x9b"
+     "10;1R",
+     0, 10},
+    {"EightBitAsUtf8InTime",
+     "\xc2\x9b"
+     "10;1R",
+     0, 10},
+    {"EightBitLate",
+     "\x9b"
+     "25;1R",
+     400, 0},
+    {"PrivateMarkerInTime", "\x1b[?10;1;1R", 0, 10},
+    {"PrivateMarkerLate", "\x1b[?25;1R", 400, 0},
+    {"CutOffInTime", "\x1b[25;", 0, 0},
+    {"CutOffLate", "\x1b[25;", 400, 0},
 };
 
 void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.name; }
@@ -200,6 +367,10 @@ TEST_P(CursorAnswer, IsNeitherAKeyNorTheShells) {
   run.Watch(std::chrono::milliseconds(c.delay_milliseconds));
   run.Type(c.answer);
   ASSERT_TRUE(run.WaitForText("3 + 4 = 7")) << run.Screen();
+  if (c.banner_row != 0) {
+    EXPECT_EQ(run.Row(c.banner_row), "ZAMBRIK  Output also in zambrik.txt")
+        << run.Screen();
+  }
   // Still waiting: the answer ended nothing.
   run.Watch(std::chrono::milliseconds(300));
   EXPECT_EQ(run.Screen().find("status:"), std::string::npos) << run.Screen();
@@ -254,6 +425,8 @@ const SignalCase kSignalCases[] = {
     {"Xfsz", SIGXFSZ, 128 + SIGXFSZ},
     {"Io", SIGIO, 128 + SIGIO},
     {"RealTime", SIGRTMIN + 3, 128 + SIGRTMIN + 3},
+    // From outside; a write to a closed pipe is the write's error instead.
+    {"Pipe", SIGPIPE, 128 + SIGPIPE},
     {"Segv", SIGSEGV, -SIGSEGV},
     {"Bus", SIGBUS, -SIGBUS},
     {"Fpe", SIGFPE, -SIGFPE},
@@ -289,6 +462,90 @@ INSTANTIATE_TEST_SUITE_P(TerminalEdge, EndSignal,
                          [](const ::testing::TestParamInfo<SignalCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// A signal that the run's parent left ignored (nohup, trap '' INT) stays
+// ignored: it ends nothing. A signal the run takes still gives the terminal
+// back and leaves the LogFile as it was.
+struct IgnoredCase {
+  const char* name;
+  int ignored;
+  int taken;
+};
+
+const IgnoredCase kIgnoredCases[] = {
+    {"Hup", SIGHUP, SIGTERM},
+    {"Int", SIGINT, SIGTERM},
+    {"Quit", SIGQUIT, SIGTERM},
+    {"Term", SIGTERM, SIGINT},
+};
+
+void PrintTo(const IgnoredCase& c, std::ostream* out) { *out << c.name; }
+
+class IgnoredSignal : public ::testing::TestWithParam<IgnoredCase> {};
+
+TEST_P(IgnoredSignal, StaysIgnored) {
+  const IgnoredCase& c = GetParam();
+  ScratchDirectory directory;
+  directory.Create(kOldLog);
+  TerminalRun run;
+  run.PlaceCursor({10, 1});
+  ASSERT_TRUE(
+      run.Start({"/bin/sh", "-c",
+                 "trap '' " + std::to_string(c.ignored) + "; exec \"$0\" 3+4",
+                 ZAMBRIK_BINARY},
+                Environment("zambrik 3+4"), directory.path()));
+  ASSERT_TRUE(run.WaitForText("3 + 4 = 7"));
+  run.Signal(c.ignored);
+  ASSERT_FALSE(run.WaitForEnd(Clock::now() + std::chrono::milliseconds(300)))
+      << "the ignored signal ended the run";
+  run.Signal(c.taken);
+  const std::optional<int> status = run.WaitForEnd(Clock::now() + kDeadline);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(ExitCode(*status), 128 + c.taken);
+  EXPECT_EQ(run.Cursor(), (Position{13, 1})) << run.Transcript();
+  ExpectTerminalGivenBack(run);
+  EXPECT_EQ(directory.Contents(), kOldLog);
+}
+
+INSTANTIATE_TEST_SUITE_P(TerminalEdge, IgnoredSignal,
+                         ::testing::ValuesIn(kIgnoredCases),
+                         [](const ::testing::TestParamInfo<IgnoredCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// 'nohup zambrik 3+4' in a terminal that hangs up during the wait: the
+// hang-up that nohup ignores ends nothing, the wait runs out and the run
+// writes its LogFile and ends with 0. Its output went to nohup.out.
+TEST(TerminalEdge, NohupRunWritesItsLogAfterAHangUp) {
+  ScratchDirectory directory;
+  directory.Create(kOldLog);
+  OrphansAdopted orphans;
+  TerminalRun run;
+  ASSERT_TRUE(
+      run.Start({"/bin/sh", "-c", "nohup \"$0\" 3+4 & echo $! > pid.txt; wait",
+                 ZAMBRIK_BINARY},
+                Environment("zambrik 3+4"), directory.path()));
+  const pid_t pid = WaitForNumberIn(directory, "pid.txt");
+  ASSERT_GT(pid, 0) << run.Screen();
+  const Clock::time_point deadline = Clock::now() + kDeadline;
+  while (directory.Contents()["nohup.out"].find("3 + 4 = 7") ==
+             std::string::npos &&
+         Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  run.HangUp();
+  const std::optional<int> status =
+      orphans.WaitForEnd(pid, Clock::now() + kDeadline);
+  ASSERT_TRUE(status) << "the run went on past its wait";
+  EXPECT_EQ(ExitCode(*status), 0);
+  binary_run::Tree contents = directory.Contents();
+  contents.erase("pid.txt");
+  EXPECT_EQ(contents,
+            (binary_run::Tree{{"nohup.out",
+                               "ZAMBRIK  Output also in zambrik.txt\r\n"
+                               "Cmdline=zambrik 3+4\r\n3 + 4 = 7\r\n"},
+                              {"zambrik.txt", "3 + 4 = 7\r\n"}}));
+}
 
 }  // namespace
 }  // namespace zambrik::terminal_harness

@@ -221,7 +221,11 @@ void TerminalRun::Type(std::string_view key) {
   }
 }
 
-void TerminalRun::Signal(int signal) { ::kill(child_, signal); }
+void TerminalRun::Signal(int signal) {
+  // Once the process has ended and been waited for, there is none to send
+  // to: kill(-1) would signal every process the test may signal.
+  if (child_ > 0) ::kill(child_, signal);
+}
 
 void TerminalRun::Watch(Clock::duration span) {
   const Clock::time_point end = Clock::now() + span;

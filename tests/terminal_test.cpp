@@ -249,6 +249,49 @@ TEST(Terminal, ErrorStopWaitsForAKey) {
   EXPECT_TRUE(directory.Contents().empty());
 }
 
+// ZAMBRIK_WAIT=0 at the terminal: the result's wait ends at once, with no
+// key, and the screen and the log are those of a run that waited; the key
+// prompt after an error is no timed wait and still waits for its key.
+TEST(Terminal, ZambrikWaitZeroSkipsTheWaitButNotTheKeyPrompt) {
+  const std::vector<std::string> environment = {"CMDLINE=zambrik 3+4",
+                                                "TERM=xterm", "ZAMBRIK_WAIT=0"};
+  {
+    ScratchDirectory directory;
+    TerminalRun run;
+    run.PlaceCursor({10, 1});
+    ASSERT_TRUE(run.Start(ZambrikWith({"3+4"}), environment, directory.path()));
+    // Well before the five seconds are up, and no key pressed.
+    const std::optional<int> status =
+        run.WaitForEnd(run.started() + std::chrono::seconds(4));
+    ASSERT_TRUE(status) << "the run waited";
+    EXPECT_EQ(ExitCode(*status), 0);
+    ExpectScreen(run,
+                 {{10, "ZAMBRIK  Output also in zambrik.txt"},
+                  {11, "Cmdline=zambrik 3+4"},
+                  {12, "3 + 4 = 7"}},
+                 {13, 1});
+    EXPECT_EQ(
+        directory.Contents(),
+        (std::map<std::string, std::string>{{"zambrik.txt", "3 + 4 = 7\r\n"}}));
+  }
+  {
+    ScratchDirectory directory;
+    TerminalRun run;
+    run.PlaceCursor({10, 1});
+    std::vector<std::string> error_environment = environment;
+    error_environment[0] = "CMDLINE=zambrik 7\\0";
+    ASSERT_TRUE(
+        run.Start(ZambrikWith({"7\\0"}), error_environment, directory.path()));
+    ASSERT_TRUE(run.WaitForText(kKeyPrompt));
+    // The prompt stays while no key comes.
+    EXPECT_FALSE(run.WaitForEnd(Clock::now() + std::chrono::seconds(1)));
+    const std::optional<int> status = run.EndWaitWithKey("x");
+    ASSERT_TRUE(status) << "the key did not end the prompt";
+    EXPECT_EQ(ExitCode(*status), 11);
+    EXPECT_TRUE(directory.Contents().empty());
+  }
+}
+
 // However a run ends, the terminal gets its settings back (raw mode off),
 // its whole screen as scroll region and its autowrap, with the cursor where
 // the program had it. A signal leaves the LogFile as it was.

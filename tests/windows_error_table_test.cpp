@@ -17,7 +17,7 @@
 
 #include "errors/error_code.h"
 #include "errors/messages.h"
-#include "platform/posix/utf8.h"
+#include "platform/posix/text.h"
 #include "platform/windows/errors.h"
 
 namespace zambrik {
@@ -85,10 +85,9 @@ std::string NumberCell(FileError open, FileError create, FileError write,
 }
 
 std::string NumberCell(std::uint32_t code, bool write_first) {
-  return NumberCell(WindowsFileError(code, WindowsFileStep::kOpen),
-                    WindowsFileError(code, WindowsFileStep::kCreate),
-                    WindowsFileError(code, WindowsFileStep::kWrite),
-                    write_first);
+  return NumberCell(FileErrorOf(code, FileStep::kOpen),
+                    FileErrorOf(code, FileStep::kCreate),
+                    FileErrorOf(code, FileStep::kWrite), write_first);
 }
 
 bool WritingFirst(const std::string& cell) {

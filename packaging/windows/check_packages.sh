@@ -6,7 +6,8 @@
 # - The installer's tables (msiinfo): the product, its version and the fixed
 #   upgrade code, per machine into Program Files\ZAMBRIK, exactly the program
 #   and its manual, the PATH entry with the actions that write and remove
-#   it, the major upgrade; its summary information.
+#   it, the major upgrade, the folder kept in the registry and read back,
+#   and shown as the InstallLocation; its summary information.
 # - The zip file holds the same files as the installer, and zambrik.exe's
 #   version resource and manifest say what they should.
 # - Under Wine: the installer installs silently; a new command window (a new
@@ -14,18 +15,25 @@
 #   starts it) finds zambrik on PATH from another folder and it writes its
 #   log file there, and "C:\Program Files\ZAMBRIK\zambrik.exe" 3+4 writes
 #   it beside the program; the installed program's version resource reads
-#   back; the program has one entry in Apps & Features, with its version,
-#   and PATH one entry, after a second install of the same version and after
-#   a newer version's install over it; the older version does not install
-#   over the newer; the uninstall leaves no file, no PATH entry and no Apps &
-#   Features entry.
+#   back; the program has one entry in Apps & Features, with its version
+#   and folder, and PATH one entry, after a second install of the same
+#   version and after a newer version's install over it; the older version
+#   does not install over the newer; the uninstall leaves no file, no PATH
+#   entry, no Apps & Features entry and no registry key. Called by its name
+#   from stand-ins for PowerShell (the test launcher as powershell.exe and
+#   pwsh.exe, which start the program as PowerShell does, by the path their
+#   PATH search found), it logs in the current folder too.
+# - The same for a folder of the user's choice with a blank in its path
+#   (INSTALLDIR): the newer version goes into that folder, and the
+#   uninstall takes the files, the log file and the PATH entry from it.
 set -euo pipefail
 dist=$(realpath "$1")
 work=$(realpath -m "$2")
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 source "$root/scripts/setup.sh"
-zambrik_install msitools icoutils python3 wine64 wixl faketime unzip
+zambrik_install msitools icoutils python3 wine64 wixl faketime unzip \
+  g++-mingw-w64-x86-64-posix
 fail() {
   echo "check_packages.sh: $*" >&2
   exit 1
@@ -73,6 +81,20 @@ printf '%s\t%s\t%s\t%s\n' \
   diff -u - "$work/files" || fail "the installer's files differ from the zip file's (above)"
 expect_rows RemoveFile $'LogFile\tProgram\tzambrik.txt\tINSTALLDIR\t2'
 expect_rows Environment $'PATH\t*=-PATH\t[INSTALLDIR];[~]\tProgram'
+# The folder: written at install, read back (2, raw, + 16, the 64-bit
+# registry) by every later run before the folders are resolved, and given
+# to Apps & Features once they are.
+expect_rows Registry $'InstallDir\t2\tSoftware\\ZAMBRIK\tInstallDir\t[INSTALLDIR]\tProgram'
+expect_rows AppSearch $'INSTALLDIR\tRememberedFolder'
+expect_rows RegLocator $'RememberedFolder\t2\tSoftware\\ZAMBRIK\tInstallDir\t18'
+expect_rows CustomAction $'SetInstallLocation\t51\tARPINSTALLLOCATION\t[INSTALLDIR]\t'
+at() { rows InstallExecuteSequence | awk -F'\t' -v action="$1" '$1 == action { print $3 }'; }
+[ "$(at AppSearch)" -lt "$(at CostFinalize)" ] &&
+  [ "$(at CostFinalize)" -lt "$(at SetInstallLocation)" ] &&
+  [ "$(at SetInstallLocation)" -lt "$(at RegisterProduct)" ] ||
+  fail "the folder is read at $(at AppSearch), resolved at $(at CostFinalize), shown at $(at SetInstallLocation) and registered at $(at RegisterProduct)"
+property SecureCustomProperties | tr ';' '\n' | grep -qx INSTALLDIR ||
+  fail "INSTALLDIR is not a secure property: $(property SecureCustomProperties)"
 # 256: a 64-bit component.
 rows Component | grep -q $'^Program\t{[0-9A-F-]*}\tINSTALLDIR\t256\t\tzambrik.exe$' ||
   fail "the installer's component: $(rows Component)"
@@ -92,7 +114,7 @@ if [ -n "${SOURCE_DATE_EPOCH:-}" ]; then
   grep -qx "Created: $created" "$work/suminfo" ||
     fail "created $(grep Created "$work/suminfo"), not at $created"
 fi
-echo "$(basename "$msi"): $version, $product_code, per machine into Program Files\\ZAMBRIK, PATH entry, major upgrade"
+echo "$(basename "$msi"): $version, $product_code, per machine into Program Files\\ZAMBRIK, PATH entry, major upgrade, the folder remembered"
 
 # --- the zip file and the program's resources ---------------------------------
 mkdir "$work/from-msi" "$work/from-zip"
@@ -143,12 +165,15 @@ msiexec() {
   "${wine[@]}" msiexec "$@" /qn </dev/null >"$work/msiexec.log" 2>&1 || status=$?
   [ "$status" = 0 ] || fail "msiexec $* ends with $status: $(cat "$work/msiexec.log")"
 }
-# The folder's entries in the machine's PATH, and the program's entries in
-# Apps & Features (each key of Uninstall that names it).
+# The entries of FOLDER (the default one when not given) in the machine's
+# PATH, and the program's entries in Apps & Features (each key of
+# Uninstall that names it).
+default_folder='C:\Program Files\ZAMBRIK'
 path_entries() {
+  local folder=${1:-$default_folder}
   "${wine[@]}" reg query "$environment" /v PATH </dev/null | tr -d '\r' |
     sed -n 's/^ *PATH *REG_[A-Z_]* *//p' | tr ';' '\n' |
-    grep -ciFx -e 'C:\Program Files\ZAMBRIK\' -e 'C:\Program Files\ZAMBRIK' || true
+    grep -ciFx -e "$folder\\" -e "$folder" || true
 }
 path_has_empty_entry() {
   "${wine[@]}" reg query "$environment" /v PATH </dev/null | tr -d '\r' |
@@ -158,15 +183,30 @@ apps_entries() {
   "${wine[@]}" reg query "$uninstall" /s </dev/null | tr -d '\r' |
     grep -cE '^ +DisplayName +REG_SZ +ZAMBRIK$' || true
 }
-display_version() {
-  "${wine[@]}" reg query "$uninstall\\$1" /v DisplayVersion </dev/null | tr -d '\r' |
-    sed -n 's/^ *DisplayVersion *REG_SZ *//p'
+# registry_value KEY NAME: the value's text, empty when there is none.
+registry_value() {
+  "${wine[@]}" reg query "$1" /v "$2" </dev/null 2>/dev/null | tr -d '\r' |
+    sed -n "s/^ *$2 *REG_[A-Z_]* *//p"
 }
+display_version() { registry_value "$uninstall\\$1" DisplayVersion; }
+# expect_one_entry WHAT PRODUCT-CODE VERSION [FOLDER]: the install of
+# VERSION in FOLDER (the default one when not given) has one PATH entry, no
+# other folder of the program has one, Apps & Features shows it once with
+# its version and folder, and the registry keeps that folder.
 expect_one_entry() {
-  [ "$(path_entries)" = 1 ] || fail "$1: PATH holds the folder $(path_entries) times"
+  local folder=${4:-$default_folder}
+  [ "$(path_entries "$folder")" = 1 ] || fail "$1: PATH holds $folder $(path_entries "$folder") times"
+  if [ "$folder" != "$default_folder" ]; then
+    [ "$(path_entries)" = 0 ] || fail "$1: PATH holds $default_folder too"
+  fi
   ! path_has_empty_entry || fail "$1: PATH has an empty entry"
   [ "$(apps_entries)" = 1 ] || fail "$1: Apps & Features has $(apps_entries) entries"
   [ "$(display_version "$2")" = "$3" ] || fail "$1: Apps & Features shows $(display_version "$2")"
+  local location remembered
+  location=$(registry_value "$uninstall\\$2" InstallLocation)
+  [ "$location" = "$folder\\" ] || fail "$1: Apps & Features names the folder '$location'"
+  remembered=$(registry_value 'HKLM\Software\ZAMBRIK' InstallDir)
+  [ "$remembered" = "$folder\\" ] || fail "$1: the registry keeps the folder '$remembered'"
 }
 # A batch file run in a new command window, in a folder of its own:
 # batch FOLDER NAME LINE... The window's output and status go to
@@ -195,6 +235,27 @@ expect_sum() {
     fail "$what logs $(od -c "$log" 2>&1)"
 }
 
+# The stand-ins for PowerShell: the test launcher, built here, which starts
+# a program with the command line it is given, under PowerShell's names.
+# pwsh_sum FOLDER SHELL PATH: SHELL started in FOLDER calls the program at
+# PATH as PowerShell does for a typed 'zambrik 3+4', which finds it on PATH;
+# it shows the result and logs it in FOLDER.
+mkdir -p "$work/shells"
+x86_64-w64-mingw32-g++-posix -O2 -static -o "$work/shells/powershell.exe" \
+  "$root/tests/windows/launch.cpp" -lshell32
+cp "$work/shells/powershell.exe" "$work/shells/pwsh.exe"
+pwsh_sum() {
+  local folder=$work/$1 shell=$2 program=$3
+  mkdir -p "$folder"
+  local status=0
+  (cd "$folder" && "${wine[@]}" "$work/shells/$shell" "$program" "\"$program\" 3+4" \
+    </dev/null >powershell.out 2>&1) || status=$?
+  [ "$status" = 0 ] || fail "$shell: 'zambrik 3+4' ends with $status: $(cat "$folder/powershell.out")"
+  grep -q $'^3 + 4 = 7\r$' "$folder/powershell.out" || fail "$shell: 'zambrik 3+4' shows $(od -c "$folder/powershell.out")"
+  [ "$(od -An -c "$folder/zambrik.txt" 2>&1)" = "$(printf '3 + 4 = 7\r\n' | od -An -c)" ] ||
+    fail "$shell: 'zambrik 3+4' logs $(od -c "$folder/zambrik.txt" 2>&1) in the current folder"
+}
+
 path_before=$("${wine[@]}" reg query "$environment" /v PATH </dev/null | tr -d '\r' | grep PATH)
 msiexec /i "$msi"
 [ "$(cd "$program_files" && ls)" = "$(printf '%s\n' zambrik.exe zambrik.html)" ] ||
@@ -205,9 +266,11 @@ expect_sum by-name "$work/by-name/zambrik.txt" 'zambrik 3+4'
 # Called by its path, which needs quotes for the blank in Program Files, it
 # writes its log file beside itself.
 expect_sum by-path "$program_files/zambrik.txt" '"C:\Program Files\ZAMBRIK\zambrik.exe" 3+4'
+pwsh_sum from-powershell powershell.exe 'C:\Program Files\ZAMBRIK\zambrik.exe'
+pwsh_sum from-pwsh pwsh.exe 'C:\Program Files\ZAMBRIK\zambrik.exe'
 "$here/read_version.py" "$program_files/zambrik.exe" | diff -u "$work/version.expected" - ||
   fail "the installed zambrik.exe's version resource differs (above)"
-echo "installed: Program Files\ZAMBRIK, one PATH entry, Apps & Features shows $version; 'zambrik 3+4' in a new window elsewhere, and by its quoted path"
+echo "installed: Program Files\ZAMBRIK, one PATH entry, Apps & Features shows $version and the folder; 'zambrik 3+4' in a new window elsewhere, by its quoted path, and from PowerShell's stand-ins"
 
 msiexec /i "$msi"
 expect_one_entry "a second install of $version" "$product_code" "$version"
@@ -243,4 +306,44 @@ msiexec /x "$work/newer.msi"
 path_after=$("${wine[@]}" reg query "$environment" /v PATH </dev/null | tr -d '\r' | grep PATH)
 [ "$path_after" = "$path_before" ] || fail "PATH was '$path_before', is '$path_after'"
 [ "$(apps_entries)" = 0 ] || fail "the uninstall leaves $(apps_entries) Apps & Features entries"
-echo "uninstalled: no file, PATH as before, no Apps & Features entry"
+! "${wine[@]}" reg query 'HKLM\Software\ZAMBRIK' </dev/null >/dev/null 2>&1 ||
+  fail "the uninstall leaves the registry key HKLM\Software\ZAMBRIK"
+echo "uninstalled: no file, PATH as before, no Apps & Features entry, no registry key"
+
+# --- a folder of the user's choice ---------------------------------------------
+# In a folder of the user's, with a blank in its path: every later run of
+# the installer finds the install there.
+chosen='C:\my apps\zambrik'
+chosen_files=$prefix/drive_c/my\ apps/zambrik
+mkdir -p "$prefix/drive_c/my apps"
+msiexec /i "$msi" "INSTALLDIR=$chosen"
+[ ! -e "$program_files" ] || fail "the install into $chosen puts $(ls "$program_files") into Program Files"
+[ "$(cd "$chosen_files" && ls)" = "$(printf '%s\n' zambrik.exe zambrik.html)" ] ||
+  fail "the install puts $(ls "$chosen_files" 2>&1) into $chosen"
+expect_one_entry "the install into $chosen" "$product_code" "$version" "$chosen"
+expect_sum chosen-by-name "$work/chosen-by-name/zambrik.txt" 'zambrik 3+4'
+pwsh_sum chosen-from-pwsh pwsh.exe "$chosen\zambrik.exe"
+# A log file beside the program, for the upgrade to take away.
+expect_sum chosen-by-path "$chosen_files/zambrik.txt" "\"$chosen\\zambrik.exe\" 3+4"
+echo "installed into $chosen: one PATH entry, Apps & Features and the registry name the folder"
+
+msiexec /i "$work/newer.msi"
+[ ! -e "$program_files" ] || fail "$newer_version over $version in $chosen puts $(ls "$program_files") into Program Files"
+[ "$(cd "$chosen_files" && ls)" = "$(printf '%s\n' zambrik.exe zambrik.html)" ] ||
+  fail "$newer_version over $version leaves $(ls "$chosen_files" 2>&1) in $chosen"
+expect_one_entry "$newer_version over $version in $chosen" "$newer_code" "$newer_version" "$chosen"
+expect_sum chosen-after-upgrade "$work/chosen-after-upgrade/zambrik.txt" 'zambrik 3+4'
+expect_sum chosen-in-program-folder "$chosen_files/zambrik.txt" \
+  "cd /d \"$chosen\"" 'zambrik 3+4'
+echo "$newer_version over $version in $chosen: the same folder, one copy, one PATH entry"
+
+msiexec /x "$work/newer.msi"
+[ ! -e "$chosen_files" ] || fail "the uninstall leaves $(find "$chosen_files")"
+[ -z "$(ls -A "$prefix/drive_c/my apps")" ] || fail "the uninstall leaves $(ls -A "$prefix/drive_c/my apps") in C:\my apps"
+[ "$(path_entries "$chosen")" = 0 ] || fail "the uninstall leaves $chosen in PATH"
+path_after=$("${wine[@]}" reg query "$environment" /v PATH </dev/null | tr -d '\r' | grep PATH)
+[ "$path_after" = "$path_before" ] || fail "PATH was '$path_before', is '$path_after'"
+[ "$(apps_entries)" = 0 ] || fail "the uninstall leaves $(apps_entries) Apps & Features entries"
+! "${wine[@]}" reg query 'HKLM\Software\ZAMBRIK' </dev/null >/dev/null 2>&1 ||
+  fail "the uninstall leaves the registry key HKLM\Software\ZAMBRIK"
+echo "uninstalled from $chosen: no file, PATH as before, no Apps & Features entry, no registry key"

@@ -2,12 +2,11 @@
 
 #include <cstring>
 
+#include "platform/cmdline.h"
+
 namespace zambrik {
 namespace {
 
-/// What the program looks for in every entry; the host looks for the same.
-constexpr char kCmdlineMark[] = "CMDLINE";
-constexpr char kEntryStart[] = "CMDLINE=";
 constexpr char kQuote = '"';
 /// What ends a program's name that is not quoted, in a Windows command line
 /// as in the program's rule for the LogFile's name.
@@ -19,9 +18,10 @@ std::optional<std::string> CmdlineEntryToAdd(int argc, const char* const* argv,
                                              const char* const* envp) {
   for (const char* const* entry = envp; entry != nullptr && *entry != nullptr;
        ++entry) {
-    if (std::strstr(*entry, kCmdlineMark) != nullptr) return std::nullopt;
+    if (std::strstr(*entry, kCmdlineMark.data()) != nullptr)
+      return std::nullopt;
   }
-  std::string added = kEntryStart;
+  std::string added(kCmdlineEntryStart);
   if (argc > 0 && argv[0] != nullptr) {
     // Quoted as a Windows command line holds such a name, so that the
     // program takes it whole and logs beside it. A name with a double quote

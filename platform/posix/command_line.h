@@ -3,11 +3,13 @@
 // The command line a DOS shell handed to every program it started, in an
 // environment entry named CMDLINE. A POSIX shell sets none, so the host makes
 // the entry from the arguments the process got:
-//   zambrik 3+4                        adds 'CMDLINE=zambrik 3+4'
-//   ../bin/zambrik sqr 2               adds 'CMDLINE=../bin/zambrik sqr 2'
-//   "/opt/my tools/zambrik" 3+4        adds 'CMDLINE="/opt/my tools/zambrik"
-//   3+4' CMDLINE='calc 1+1' zambrik 3+4     adds nothing: the user's entry wins
-//   PATH=/opt/CMDLINE/bin zambrik 3+4  adds nothing: that entry holds CMDLINE
+//   zambrik 3+4                   adds 'CMDLINE=zambrik 3+4'
+//   ../bin/zambrik sqr 2          adds 'CMDLINE=../bin/zambrik sqr 2'
+//   "/opt/my tools/zambrik" 3+4   adds 'CMDLINE="/opt/my tools/zambrik" 3+4'
+//   CMDLINE='calc 1+1' zambrik 3+4
+//                                 adds nothing: the user's entry wins
+//   PATH=/opt/CMDLINE/bin zambrik 3+4
+//                                 adds nothing: that entry holds CMDLINE
 
 #include <optional>
 #include <string>

@@ -1,7 +1,9 @@
 #include "platform/posix/dos_path.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string_view>
@@ -41,8 +43,34 @@ std::string FindEntry(const std::string& directory, const std::string& name,
   // Any other failure (a file where a directory should be, no way through
   // it) is the open's to report.
   if (errno != ENOENT) return name;
-  DIR* listing = ::opendir(directory.empty() ? "." : directory.c_str());
-  if (listing == nullptr) return name;
+  const int held = ::open(directory.empty() ? "." : directory.c_str(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (held < 0) return name;
+  const std::string found = FindDosEntry(held, name, exists);
+  ::close(held);
+  return found;
+}
+
+}  // namespace
+
+std::string FindDosEntry(int directory, const std::string& name, bool* exists) {
+  struct stat info {};
+  if (::fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+    *exists = true;
+    return name;
+  }
+  *exists = false;
+  if (errno != ENOENT) return name;
+  // The listing reads a descriptor of its own: the held one may be one
+  // that only searches.
+  const int listed =
+      ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listed < 0) return name;
+  DIR* listing = ::fdopendir(listed);
+  if (listing == nullptr) {
+    ::close(listed);
+    return name;
+  }
   std::string found;
   while (const dirent* entry = ::readdir(listing)) {
     const std::string_view candidate = entry->d_name;
@@ -54,8 +82,6 @@ std::string FindEntry(const std::string& directory, const std::string& name,
   *exists = true;
   return found;
 }
-
-}  // namespace
 
 std::string FindDosPath(const std::string& base, const std::string& path) {
   std::string found;

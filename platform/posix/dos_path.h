@@ -36,4 +36,11 @@ namespace zambrik {
 /// nothing. The parts of `base` are host names, taken as they are.
 std::string FindDosPath(const std::string& base, const std::string& path);
 
+/// The name of the entry of the open directory `directory` that the DOS
+/// name `name` (one part, host form) finds, by the same rule; `name` itself
+/// when none does. Nothing but the directory itself is looked up, so that
+/// what the name finds lies in that directory whatever happens meanwhile to
+/// the path that led there. `exists` tells whether the entry is there.
+std::string FindDosEntry(int directory, const std::string& name, bool* exists);
+
 }  // namespace zambrik

@@ -125,7 +125,8 @@ TEST(FindDosPathTest, EachPartAsDosFindsIt) {
        {{"tools/"}, {"tools/zambrik.txt"}},
        "TOOLS/ZAMBRIK.TXT",
        "tools/zambrik.txt"},
-      // A lower-case twin is no longer where the log goes instead.
+      // Of entries that differ only in case, the one spelled as asked is the
+      // one the user meant.
       {"the exact entry wins over its twins",
        {{"Downloads/"}, {"downloads/"}, {"DOWNLOADS/"}},
        "downloads/zambrik.txt",
@@ -265,6 +266,37 @@ TEST(FindDosPathTest, DirectoryThatCannotBeListed) {
   });
 }
 
+// A name is found in the directory held open, wherever that directory has
+// gone meanwhile, and whatever now stands where it stood.
+TEST(FindDosEntryTest, NameInTheHeldDirectory) {
+  const Scratch scratch({{"Dir/"}, {"Dir/LOG.TXT"}, {"Dir/a.txt"}});
+  const int held =
+      ::open((scratch.path() + "/Dir").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::rename((scratch.path() + "/Dir").c_str(),
+                     (scratch.path() + "/Moved").c_str()),
+            0);
+  ASSERT_EQ(::mkdir((scratch.path() + "/Dir").c_str(), 0755), 0);
+  std::ofstream(scratch.path() + "/Dir/log.txt") << "elsewhere";
+  const struct {
+    const char* name;
+    const char* found;
+    bool exists;
+  } cases[] = {
+      {"log.txt", "LOG.TXT", true},
+      {"LOG.TXT", "LOG.TXT", true},
+      {"A.TXT", "a.txt", true},
+      {"new.txt", "new.txt", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool exists = !c.exists;
+    EXPECT_EQ(FindDosEntry(held, c.name, &exists), c.found);
+    EXPECT_EQ(exists, c.exists);
+  }
+  ::close(held);
+}
+
 // The file code finds the LogFile through the lookup, and treats what it
 // finds as it treats a name given exactly.
 class DosNamesThroughTheFileCode : public testing::Test {
@@ -314,6 +346,27 @@ TEST_F(DosNamesThroughTheFileCode, LinkFoundByCaseLeadsToItsTarget) {
   EXPECT_EQ(scratch.Names(),
             (std::vector<std::string>{"LOG.TXT@", "NEW.TXT@", "made.txt",
                                       "target.txt"}));
+}
+
+// A directory that may be searched and written but not listed takes the
+// log: an exact name is replaced, and a name of another case, which cannot
+// be found there, is made as given.
+TEST_F(DosNamesThroughTheFileCode, LogInADirectoryThatCannotBeListed) {
+  const Scratch scratch(
+      {{"Locked/"}, {"Locked/ZAMBRIK.TXT"}, {"Locked/a.txt"}});
+  RunAsUnprivileged(scratch.path(), [&] {
+    ASSERT_EQ(::chmod((scratch.path() + "/Locked").c_str(), 0311), 0);
+    PosixFiles files(scratch.path());
+    EXPECT_TRUE(Replace(files, "locked/a.txt", "1\r\n").ok());
+    EXPECT_TRUE(Replace(files, "locked/zambrik.txt", "2\r\n").ok());
+    ::chmod((scratch.path() + "/Locked").c_str(), 0755);
+  });
+  EXPECT_EQ(scratch.Read("Locked/a.txt"), "1\r\n");
+  EXPECT_EQ(scratch.Read("Locked/zambrik.txt"), "2\r\n");
+  EXPECT_EQ(scratch.Read("Locked/ZAMBRIK.TXT"), "old\r\n");
+  EXPECT_EQ(scratch.Names(),
+            (std::vector<std::string>{"Locked/", "Locked/ZAMBRIK.TXT",
+                                      "Locked/a.txt", "Locked/zambrik.txt"}));
 }
 
 TEST_F(DosNamesThroughTheFileCode, FifoFoundByCaseIsWrittenInPlace) {

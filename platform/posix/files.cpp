@@ -1,10 +1,15 @@
 #include "platform/posix/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#ifdef __linux__
+#include <sys/xattr.h>
+#endif
 #include <time.h>
 #include <unistd.h>
 
@@ -13,8 +18,9 @@
 #include <cstring>
 
 #include "platform/posix/dos_path.h"
+#include "platform/posix/errors.h"
 #include "platform/posix/signals_held.h"
-#include "platform/posix/utf8.h"
+#include "platform/posix/text.h"
 #include "platform/posix/write.h"
 
 namespace zambrik {
@@ -27,30 +33,7 @@ FileStatus Failure(FileStep step, int error = errno) {
   return status;
 }
 
-std::string DirectoryOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-/// Where `path` leads when it is a symbolic link, through every link of a
-/// chain; `path` itself when it is no link. For a link whose file does not
-/// exist yet: opening it for writing would create that file.
-std::string FollowLinks(std::string path) {
-  // A longer chain fails stat with ELOOP and never comes here.
-  constexpr int kMostLinks = 40;
-  for (int hop = 0; hop < kMostLinks; ++hop) {
-    char link[PATH_MAX];
-    const ssize_t length = ::readlink(path.c_str(), link, sizeof link - 1);
-    if (length <= 0) break;
-    const std::string next(link, static_cast<std::size_t>(length));
-    path = next[0] == '/' ? next : DirectoryOf(path) + "/" + next;
-  }
-  return path;
-}
-
-bool CopyPath(char (&to)[4096], std::string_view from) {
+bool CopyName(char (&to)[256], std::string_view from) {
   if (from.size() >= sizeof(to)) return false;
   std::memcpy(to, from.data(), from.size());
   to[from.size()] = '\0';
@@ -96,6 +79,147 @@ bool NoUnnamedFiles(int error) {
          error == ENOSYS;
 }
 
+/// The name of a fresh file before its X's are filled.
+constexpr char kFreshPattern[] = ".zambrik-XXXXXX";
+constexpr std::size_t kFreshPrefixLength = 9;  // ".zambrik-"
+
+bool IsNameLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+         (c >= '0' && c <= '9');
+}
+
+/// Whether `name` is one that a fresh file of this program gets.
+bool IsFreshName(std::string_view name) {
+  const std::string_view pattern = kFreshPattern;
+  if (name.size() != pattern.size() ||
+      name.substr(0, kFreshPrefixLength) !=
+          pattern.substr(0, kFreshPrefixLength)) {
+    return false;
+  }
+  for (const char c : name.substr(kFreshPrefixLength)) {
+    if (!IsNameLetter(c)) return false;
+  }
+  return true;
+}
+
+/// Removes the fresh file `name` of the directory `directory` when it is a
+/// plain file of `user`'s with one name that no run holds locked: what a
+/// run that was killed left.
+void RemoveIfStray(int directory, const char* name, uid_t user) {
+  struct stat seen {};
+  if (::fstatat(directory, name, &seen, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISREG(seen.st_mode) || seen.st_uid != user || seen.st_nlink != 1) {
+    return;
+  }
+  constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int fd = ::openat(directory, name, O_RDONLY | kFlags);
+  if (fd < 0 && errno == EACCES)
+    fd = ::openat(directory, name, O_WRONLY | kFlags);
+  if (fd < 0) return;
+  struct stat opened {};
+  if (::fstat(fd, &opened) == 0 && opened.st_dev == seen.st_dev &&
+      opened.st_ino == seen.st_ino && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    // The name must still be the locked file's.
+    struct stat again {};
+    if (::fstatat(directory, name, &again, AT_SYMLINK_NOFOLLOW) == 0 &&
+        again.st_dev == opened.st_dev && again.st_ino == opened.st_ino) {
+      ::unlinkat(directory, name, 0);
+    }
+  }
+  ::close(fd);
+}
+
+/// Takes the lock `operation` of `fd`, waiting a little while another run
+/// holds it: a run only holds it for a few system calls. Whether it was
+/// taken; a lock that someone keeps for longer is done without.
+bool WaitForLock(int fd, int operation) {
+  constexpr int kMostWaits = 2000;
+  const timespec wait{0, 1000000};  // 1 ms
+  for (int waited = 0;; ++waited) {
+    if (::flock(fd, operation | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK || waited == kMostWaits) return false;
+    ::nanosleep(&wait, nullptr);
+  }
+}
+
+#ifdef __linux__
+/// The names of the extended attributes of `fd`, each ended by a NUL, into
+/// `names`: none where the file system keeps none. The errno of a failure.
+int ListAttributes(int fd, std::string* names) {
+  for (;;) {
+    const ssize_t size = ::flistxattr(fd, nullptr, 0);
+    if (size < 0) return errno == ENOTSUP || errno == EOPNOTSUPP ? 0 : errno;
+    names->resize(static_cast<std::size_t>(size));
+    if (size == 0) return 0;
+    const ssize_t got = ::flistxattr(fd, names->data(), names->size());
+    if (got >= 0) {
+      names->resize(static_cast<std::size_t>(got));
+      return 0;
+    }
+    // The list grew in between.
+    if (errno != ERANGE) return errno;
+  }
+}
+
+bool HasName(const std::string& names, const char* name) {
+  for (std::size_t at = 0; at < names.size();) {
+    const char* here = names.c_str() + at;
+    if (std::strcmp(here, name) == 0) return true;
+    at += std::strlen(here) + 1;
+  }
+  return false;
+}
+
+/// Gives the file `to` the extended attributes of the file `from`, its ACL
+/// (system.posix_acl_access) among them, and takes from it those that
+/// `from` lacks, such as an ACL it took from its directory's default ACL.
+/// The errno of a failure.
+int CopyAttributes(int from, int to) {
+  std::string wanted;
+  std::string present;
+  if (const int error = ListAttributes(from, &wanted)) return error;
+  if (const int error = ListAttributes(to, &present)) return error;
+  for (std::size_t at = 0; at < present.size();) {
+    const char* name = present.c_str() + at;
+    at += std::strlen(name) + 1;
+    if (!HasName(wanted, name) && ::fremovexattr(to, name) != 0 &&
+        errno != ENODATA) {
+      return errno;
+    }
+  }
+  std::string value;
+  for (std::size_t at = 0; at < wanted.size();) {
+    const char* name = wanted.c_str() + at;
+    at += std::strlen(name) + 1;
+    ssize_t got = -1;
+    for (;;) {
+      const ssize_t size = ::fgetxattr(from, name, nullptr, 0);
+      if (size < 0) return errno;
+      value.resize(static_cast<std::size_t>(size));
+      got = ::fgetxattr(from, name, value.data(), value.size());
+      if (got >= 0 || errno != ERANGE) break;
+    }
+    if (got < 0) return errno;
+    if (::fsetxattr(to, name, value.data(), static_cast<std::size_t>(got), 0) !=
+        0) {
+      return errno;
+    }
+  }
+  return 0;
+}
+#else
+/// Extended attributes have no one interface beyond Linux: none are kept.
+int CopyAttributes(int, int) { return 0; }
+#endif
+
+/// Whether copying the extended attributes failed because the fresh file
+/// cannot have them, so that the old file is better written in place.
+bool AttributesCannotBeGiven(int error) {
+  return error == EPERM || error == EACCES || error == ENOTSUP ||
+         error == EOPNOTSUPP || error == ERANGE || error == E2BIG ||
+         error == ENOSPC || error == EDQUOT || error == EINVAL;
+}
+
 /// Fills the X's that end `pattern` with letters and digits that differ from
 /// call to call.
 void FillRandomName(char* pattern) {
@@ -125,50 +249,12 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
-/// The error numbers of the errno values a file operation meets: opening or
-/// creating, and writing out.
-struct ErrnoError {
-  int error;
-  FileError opening;
-  FileError writing;
-};
-
-constexpr ErrnoError kErrnoErrors[] = {
-    {ENOENT, FileError::kPathNotFound, FileError::kPathNotFound},
-    {ENOTDIR, FileError::kPathNotFound, FileError::kPathNotFound},
-    {EACCES, FileError::kPathFileAccessError, FileError::kPathFileAccessError},
-    {EPERM, FileError::kPathFileAccessError, FileError::kPathFileAccessError},
-    {EROFS, FileError::kPathFileAccessError, FileError::kPathFileAccessError},
-    {EISDIR, FileError::kPathFileAccessError, FileError::kPathFileAccessError},
-    {EBUSY, FileError::kPermissionDenied, FileError::kPermissionDenied},
-    {ETXTBSY, FileError::kPermissionDenied, FileError::kPermissionDenied},
-    {EMFILE, FileError::kTooManyFiles, FileError::kTooManyFiles},
-    {ENFILE, FileError::kTooManyFiles, FileError::kTooManyFiles},
-    // A full disk while creating is a full directory.
-    {ENOSPC, FileError::kTooManyFiles, FileError::kDiskFull},
-    {EDQUOT, FileError::kTooManyFiles, FileError::kDiskFull},
-    {ENAMETOOLONG, FileError::kBadFileName, FileError::kBadFileName},
-    {EIO, FileError::kDeviceIoError, FileError::kDeviceIoError},
-    // A device file with no device behind it, or a FIFO with no reader.
-    {ENXIO, FileError::kDeviceUnavailable, FileError::kDeviceUnavailable},
-    // Links that lead on and on lead to no file, as a missing directory.
-    {ELOOP, FileError::kPathNotFound, FileError::kPathNotFound},
-};
-
-/// Any other errno.
-constexpr ErrnoError kOtherErrno = {0, FileError::kTooManyFiles,
-                                    FileError::kPathFileAccessError};
-
 }  // namespace
 
 FileError FileErrorOf(const FileStatus& status) {
   if (status.short_write) return FileError::kDiskFull;
   if (status.error == 0) return FileError::kNone;
-  const bool writing = status.step == FileStep::kWrite;
-  for (const ErrnoError& row : kErrnoErrors) {
-    if (row.error == status.error) return writing ? row.writing : row.opening;
-  }
-  return writing ? kOtherErrno.writing : kOtherErrno.opening;
+  return FileErrorOf(status.error, status.step);
 }
 
 bool HasDrivePrefix(std::string_view name) {
@@ -183,13 +269,10 @@ std::string PathOfDosName(std::string_view name) {
   return path;
 }
 
-PosixFiles::PosixFiles(std::string root) : root_(std::move(root)) {
-  for (Slot& slot : slots_) slot.fresh_path[0] = slot.target_path[0] = '\0';
-}
-
-std::string PosixFiles::Resolve(const std::string& path) const {
-  // Each part as DOS would find it, whatever its case on the disk.
-  return FindDosPath(root_, path);
+PosixFiles::PosixFiles(std::string root, AfterCommit after_commit)
+    : root_(std::move(root)),
+      hold_after_commit_(after_commit == AfterCommit::kHoldSignals) {
+  for (Slot& slot : slots_) slot.fresh_name[0] = slot.target_name[0] = '\0';
 }
 
 PosixFiles::Slot* PosixFiles::Find(OutputFileId id) {
@@ -197,21 +280,98 @@ PosixFiles::Slot* PosixFiles::Find(OutputFileId id) {
   return &slots_[id];
 }
 
-int PosixFiles::MakeFresh(Slot& slot, const std::string& target, mode_t mode) {
-  const std::string directory = DirectoryOf(target);
-  const std::string fresh = directory + "/.zambrik-XXXXXX";
-  if (fresh.size() >= kPathCapacity || !CopyPath(slot.target_path, target))
-    return ENAMETOOLONG;
+FileStatus PosixFiles::OpenDirectory(Slot& slot, const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  std::string directory;
+  if (slash == std::string::npos) {
+    directory = root_.empty() ? "." : root_;
+  } else if (slash == 0) {
+    directory = "/";
+  } else {
+    // Each part as DOS would find it, whatever its case on the disk.
+    directory = FindDosPath(root_, path.substr(0, slash));
+  }
+  const std::string name =
+      slash == std::string::npos ? path : path.substr(slash + 1);
+  int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#ifdef O_PATH
+  // A directory that may be searched and written but not listed still
+  // takes the file.
+  if (fd < 0 && errno == EACCES) {
+    fd = ::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  }
+#endif
+  if (fd < 0) return Failure(FileStep::kOpen);
+  slot.directory = fd;
+  if (name.empty()) return Failure(FileStep::kOpen, EISDIR);
+  bool exists = false;
+  if (!CopyName(slot.target_name, FindDosEntry(fd, name, &exists))) {
+    return Failure(FileStep::kOpen, ENAMETOOLONG);
+  }
+  return FileStatus();
+}
+
+FileStatus PosixFiles::OpenOld(Slot& slot, Old* old) {
+  // Opening for writing fails where the file itself refuses it (read-only).
+  constexpr int kFlags = O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
+  int fd = ::openat(slot.directory, slot.target_name, kFlags | O_NOFOLLOW);
+  if (fd < 0 && (errno == ELOOP || errno == EMLINK)) {
+    // A symbolic link: only the kernel's own lookup follows it, with its
+    // protections, and what it opens is written in place.
+    old->through_link = true;
+    fd = ::openat(slot.directory, slot.target_name, kFlags);
+    if (fd < 0 && errno == ENOENT) {
+      // A dangling link: opening it for writing makes the file it names.
+      fd = ::openat(slot.directory, slot.target_name, kFlags | O_CREAT, 0666);
+      if (fd < 0) return Failure(FileStep::kCreate);
+    }
+  }
+  if (fd < 0) {
+    if (errno == ENOENT && !old->through_link) return FileStatus();
+    return Failure(FileStep::kOpen);
+  }
+  old->fd = fd;
+  old->exists = true;
+  if (::fstat(fd, &old->info) != 0) return Failure(FileStep::kOpen);
+  return FileStatus();
+}
+
+void PosixFiles::RemoveStrays(Slot& slot) {
+  // The exclusive lock keeps out every run that is making a fresh file
+  // with a name and has not locked it yet; one that is busy elsewhere
+  // leaves the strays to the next run.
+  if (::flock(slot.directory, LOCK_EX | LOCK_NB) != 0) return;
+  const int listed =
+      ::openat(slot.directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* listing = listed >= 0 ? ::fdopendir(listed) : nullptr;
+  if (listing != nullptr) {
+    const uid_t user = ::geteuid();
+    while (const dirent* entry = ::readdir(listing)) {
+      if (IsFreshName(entry->d_name)) {
+        RemoveIfStray(slot.directory, entry->d_name, user);
+      }
+    }
+    ::closedir(listing);
+  } else if (listed >= 0) {
+    ::close(listed);
+  }
+  ::flock(slot.directory, LOCK_UN);
+}
+
+int PosixFiles::MakeFresh(Slot& slot, mode_t mode) {
 #ifdef O_TMPFILE
   // A file with no name needs a way to give it one at the end: the
   // descriptor's entry in /proc, or linkat's AT_EMPTY_PATH, which only a
   // process with the right to find any file may use.
   if (::geteuid() == 0 || ::access("/proc/self/fd", X_OK) == 0) {
-    const int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
-                          mode & 0600);
+    const int fd = ::openat(slot.directory, ".",
+                            O_TMPFILE | O_WRONLY | O_CLOEXEC, mode & 0600);
     if (fd >= 0) {
+      // Locked before it has a name. A file system without locks has no
+      // run that could take it away either.
+      ::flock(fd, LOCK_EX | LOCK_NB);
       slot.fd = fd;
-      slot.way = Way::kUnnamed;
+      slot.placement = Placement::kUnnamed;
       return 0;
     }
     if (!NoUnnamedFiles(errno)) return errno;
@@ -220,53 +380,124 @@ int PosixFiles::MakeFresh(Slot& slot, const std::string& target, mode_t mode) {
   (void)mode;
 #endif
   if (before_naming_ != nullptr) before_naming_();
-  // A signal between making the fresh file and noting its name would leave
-  // the file behind: the handler removes only the files it knows. The name
-  // is noted only with the file made, so that it never removes another's.
-  const SignalsHeld held;
-  char made[kPathCapacity];
-  CopyPath(made, fresh);
-  const int fd = ::mkostemp(made, O_CLOEXEC);
-  if (fd < 0) return errno;
-  CopyPath(slot.fresh_path, made);
-  slot.fd = fd;
-  slot.way = Way::kFresh;
+  // Made and locked under the directory's shared lock, which a run that
+  // removes strays must wait for: it never finds this file unlocked.
+  const bool directory_locked = WaitForLock(slot.directory, LOCK_SH);
+  // A name that another file took already is tried again with another.
+  constexpr int kMostTries = 100;
+  int error = EEXIST;
+  for (int attempt = 0; attempt < kMostTries && error == EEXIST; ++attempt) {
+    char name[kNameCapacity];
+    CopyName(name, kFreshPattern);
+    FillRandomName(name);
+    // A signal between making the fresh file and noting its name would
+    // leave the file behind: the handler removes only the files it knows.
+    // The name is noted only with the file made, so that it never removes
+    // another's.
+    const SignalsHeld held;
+    const int fd = ::openat(
+        slot.directory, name,
+        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      error = errno;
+      continue;
+    }
+    CopyName(slot.fresh_name, name);
+    slot.fd = fd;
+    slot.placement = Placement::kFresh;
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    // The lock goes with the last descriptor: this one keeps it until the
+    // rename, after the file's own is closed.
+    slot.lock = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    error = slot.lock < 0 ? errno : 0;
+  }
+  if (directory_locked) ::flock(slot.directory, LOCK_UN);
+  return error;
+}
+
+int PosixFiles::GiveAttributes(Slot& slot, const Old& old, mode_t mode,
+                               bool* in_place) {
+  *in_place = false;
+  if (old.exists) {
+    // Its owner and group, the old file's, where the run can give them; a
+    // file whose owner would lose it is written in place instead.
+    if ((old.info.st_uid != ::geteuid() || old.info.st_gid != ::getegid()) &&
+        ::fchown(slot.fd, old.info.st_uid, old.info.st_gid) != 0) {
+      const int error = errno;
+      *in_place = error == EPERM;
+      return error;
+    }
+    // Its extended attributes and its ACL, which would otherwise go with
+    // the old file, and none of the fresh file's own.
+    const int error = CopyAttributes(old.fd, slot.fd);
+    if (error != 0) {
+      *in_place = AttributesCannotBeGiven(error);
+      return error;
+    }
+  }
+  // One that cannot be given its permissions does not take the old file's
+  // place. After the ACL: the mode's group bits are the ACL's mask.
+  if (::fchmod(slot.fd, mode) != 0) return errno;
   return 0;
 }
 
 int PosixFiles::NameUnnamed(Slot& slot) {
-  const std::string directory = DirectoryOf(slot.target_path);
   char proc_path[64];
   std::snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", slot.fd);
   // A name that another file took already is tried again with another.
   constexpr int kMostTries = 100;
   int error = EEXIST;
   for (int attempt = 0; attempt < kMostTries && error == EEXIST; ++attempt) {
-    if (!CopyPath(slot.fresh_path, directory + "/.zambrik-XXXXXX"))
-      return ENAMETOOLONG;
-    FillRandomName(slot.fresh_path);
+    CopyName(slot.fresh_name, kFreshPattern);
+    FillRandomName(slot.fresh_name);
     // The name is noted before the file has it, so that an end of the run
     // right after the link still knows what to remove.
-    error = ::linkat(AT_FDCWD, proc_path, AT_FDCWD, slot.fresh_path,
+    error = ::linkat(AT_FDCWD, proc_path, slot.directory, slot.fresh_name,
                      AT_SYMLINK_FOLLOW) == 0
                 ? 0
                 : errno;
     if (error == ENOENT) {
       // No /proc: the descriptor itself, where the process may.
-      error =
-          ::linkat(slot.fd, "", AT_FDCWD, slot.fresh_path, AT_EMPTY_PATH) == 0
-              ? 0
-              : errno;
+      error = ::linkat(slot.fd, "", slot.directory, slot.fresh_name,
+                       AT_EMPTY_PATH) == 0
+                  ? 0
+                  : errno;
     }
   }
-  if (error != 0) slot.fresh_path[0] = '\0';
+  if (error != 0) slot.fresh_name[0] = '\0';
   return error;
+}
+
+void PosixFiles::UseInPlace(Slot& slot, int fd, Placement placement) {
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  slot.fd = fd;
+  slot.placement = placement;
 }
 
 void PosixFiles::Unhold(Slot& slot) {
   if (!slot.holding) return;
   slot.holding = false;
   ::sigprocmask(SIG_SETMASK, &slot.unheld, nullptr);
+}
+
+void PosixFiles::DropFresh(Slot& slot) {
+  // The name goes while the file is still locked, whether or not its
+  // descriptor is still open.
+  if (slot.fresh_name[0] != '\0' && slot.directory >= 0) {
+    ::unlinkat(slot.directory, slot.fresh_name, 0);
+  }
+  slot.fresh_name[0] = '\0';
+  if (slot.fd >= 0) ::close(slot.fd);
+  slot.fd = -1;
+  if (slot.lock >= 0) ::close(slot.lock);
+  slot.lock = -1;
+}
+
+void PosixFiles::Release(Slot& slot) {
+  DropFresh(slot);
+  if (slot.directory >= 0) ::close(slot.directory);
+  slot.directory = -1;
+  Unhold(slot);
 }
 
 FileStatus PosixFiles::Begin(const std::string& path, OutputFileId* id) {
@@ -276,103 +507,65 @@ FileStatus PosixFiles::Begin(const std::string& path, OutputFileId* id) {
   Slot& slot = slots_[free_slot];
   slot.written = 0;
   slot.holding = false;
-  const std::string full = Resolve(path);
+  slot.fresh_name[0] = '\0';
 
-  // 1. Where the content goes: an existing file through its links, or a new
-  //    one whose directory must exist.
-  struct stat target_stat {};
-  std::string target = full;
-  const bool exists = ::stat(full.c_str(), &target_stat) == 0;
-  int probe = -1;
-  if (exists) {
-    if (S_ISDIR(target_stat.st_mode)) return Failure(FileStep::kOpen, EISDIR);
-    // Opening for writing fails where the file itself refuses it (read-only).
-    probe = ::open(full.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (probe < 0) return Failure(FileStep::kOpen);
-    if (!S_ISREG(target_stat.st_mode)) {
-      // A device or FIFO takes the bytes in place.
-      ::fcntl(probe, F_SETFL, ::fcntl(probe, F_GETFL) & ~O_NONBLOCK);
-      slot.fd = probe;
-      slot.way = Way::kAsStream;
-      slot.fresh_path[0] = '\0';
-      *id = free_slot;
-      return FileStatus();
-    }
-    char resolved[PATH_MAX];
-    if (::realpath(full.c_str(), resolved) == nullptr) {
-      const int error = errno;
-      ::close(probe);
-      return Failure(FileStep::kOpen, error);
-    }
-    target = resolved;
-  } else if (errno != ENOENT) {
-    return Failure(FileStep::kOpen);
-  } else {
-    // A dangling link stays: the new file goes where it points.
-    target = FollowLinks(full);
-    struct stat directory_stat {};
-    if (::stat(DirectoryOf(target).c_str(), &directory_stat) != 0) {
-      return Failure(FileStep::kOpen);
-    }
-    if (!S_ISDIR(directory_stat.st_mode))
-      return Failure(FileStep::kOpen, ENOTDIR);
+  // 1. The directory, and what the name leads to in it.
+  Old old;
+  FileStatus status = OpenDirectory(slot, path);
+  if (status.ok()) status = OpenOld(slot, &old);
+  if (!status.ok()) {
+    if (old.fd >= 0) ::close(old.fd);
+    Release(slot);
+    return status;
   }
-  const auto in_place = [&] {
-    ::fcntl(probe, F_SETFL, ::fcntl(probe, F_GETFL) & ~O_NONBLOCK);
-    slot.fd = probe;
-    slot.way = Way::kInPlace;
-    slot.fresh_path[0] = '\0';
+  // 2. A device or FIFO takes the bytes as they come; a file reached
+  //    through a link, or with other names that a replacement would part
+  //    from it, takes them in place.
+  if (old.exists && !S_ISREG(old.info.st_mode)) {
+    UseInPlace(slot, old.fd, Placement::kAsStream);
     *id = free_slot;
     return FileStatus();
-  };
-  const auto failed = [&](int error) {
-    if (probe >= 0) ::close(probe);
-    return Failure(exists ? FileStep::kOpen : FileStep::kCreate, error);
-  };
-  // A file with other names keeps them: replaced, it would part from them.
-  if (exists && target_stat.st_nlink > 1) return in_place();
-
-  // 2. The fresh file beside it. The permissions of the file it replaces,
-  //    without set-user-ID, set-group-ID and sticky bits, which were given to
-  //    that file, not to whatever comes in its place; or those of a file made
-  //    new.
-  const mode_t mode = exists ? (target_stat.st_mode & 0777) : NewFileMode();
-  const int made_error = MakeFresh(slot, target, mode);
-  if (made_error != 0) {
-    const bool refused =
-        made_error == EACCES || made_error == EPERM || made_error == EROFS;
+  }
+  if (old.exists && (old.through_link || old.info.st_nlink > 1)) {
+    UseInPlace(slot, old.fd, Placement::kInPlace);
+    *id = free_slot;
+    return FileStatus();
+  }
+  // 3. The fresh file beside it, once what killed runs left is gone. The
+  //    permissions of the file it replaces, without set-user-ID,
+  //    set-group-ID and sticky bits, which were given to that file, not to
+  //    whatever comes in its place; or those of a file made new.
+  RemoveStrays(slot);
+  const mode_t mode = old.exists ? (old.info.st_mode & 0777) : NewFileMode();
+  bool in_place = false;
+  int error = MakeFresh(slot, mode);
+  if (error != 0) {
     // The directory takes no new file but the file itself may be written:
     // write it in place, as it always could be.
-    if (exists && refused) return in_place();
-    return failed(made_error);
+    in_place = error == EACCES || error == EPERM || error == EROFS;
+  } else {
+    error = GiveAttributes(slot, old, mode, &in_place);
   }
-  // 3. Its owner and group, the old file's, where the run can give them; a
-  //    file whose owner would lose it is written in place instead.
-  if (exists && (target_stat.st_uid != ::geteuid() ||
-                 target_stat.st_gid != ::getegid())) {
-    if (::fchown(slot.fd, target_stat.st_uid, target_stat.st_gid) != 0) {
-      const int error = errno;
-      Abandon(free_slot);
-      if (error == EPERM) return in_place();
-      return failed(error);
-    }
+  if (error == 0) {
+    if (old.fd >= 0) ::close(old.fd);
+    *id = free_slot;
+    return FileStatus();
   }
-  // One that cannot be given its permissions does not take the old file's
-  // place.
-  if (::fchmod(slot.fd, mode) != 0) {
-    const int error = errno;
-    Abandon(free_slot);
-    return failed(error);
+  DropFresh(slot);
+  if (old.exists && in_place) {
+    UseInPlace(slot, old.fd, Placement::kInPlace);
+    *id = free_slot;
+    return FileStatus();
   }
-  if (probe >= 0) ::close(probe);
-  *id = free_slot;
-  return FileStatus();
+  if (old.fd >= 0) ::close(old.fd);
+  Release(slot);
+  return Failure(old.exists ? FileStep::kOpen : FileStep::kCreate, error);
 }
 
 FileStatus PosixFiles::Write(OutputFileId id, std::string_view bytes) {
   Slot* slot = Find(id);
   if (slot == nullptr) return Failure(FileStep::kWrite, EBADF);
-  if (slot->way == Way::kInPlace && !slot->holding) {
+  if (slot->placement == Placement::kInPlace && !slot->holding) {
     // From the first byte over the old content until the cut, no signal may
     // end the run: it would leave the old content's end behind the new.
     sigset_t all;
@@ -385,32 +578,39 @@ FileStatus PosixFiles::Write(OutputFileId id, std::string_view bytes) {
   return status;
 }
 
+FileStatus PosixFiles::CommitInPlace(Slot& slot) {
+  FileStatus status;
+  if (slot.placement == Placement::kInPlace &&
+      ::ftruncate(slot.fd, slot.written) != 0) {
+    status = Failure(FileStep::kWrite);
+  }
+  if (::close(slot.fd) != 0 && status.ok()) status = Failure(FileStep::kWrite);
+  slot.fd = -1;
+  if (status.ok() && hold_after_commit_) {
+    // The new content is in: no signal may end the run as one that failed.
+    sigset_t all;
+    ::sigfillset(&all);
+    ::sigprocmask(SIG_BLOCK, &all, nullptr);
+    slot.holding = false;
+  }
+  Release(slot);
+  return status;
+}
+
 FileStatus PosixFiles::Commit(OutputFileId id) {
   Slot* slot = Find(id);
   if (slot == nullptr) return Failure(FileStep::kWrite, EBADF);
-  FileStatus status;
-  switch (slot->way) {
-    case Way::kAsStream:
-    case Way::kInPlace:
-      if (slot->way == Way::kInPlace &&
-          ::ftruncate(slot->fd, slot->written) != 0) {
-        status = Failure(FileStep::kWrite);
-      }
-      if (::close(slot->fd) != 0 && status.ok())
-        status = Failure(FileStep::kWrite);
-      slot->fd = -1;
-      Unhold(*slot);
-      return status;
-    case Way::kFresh:
-    case Way::kUnnamed:
-      break;
+  if (slot->placement == Placement::kAsStream ||
+      slot->placement == Placement::kInPlace) {
+    return CommitInPlace(*slot);
   }
+  FileStatus status;
   if (::fsync(slot->fd) != 0 && errno != EINVAL)
     status = Failure(FileStep::kWrite);
   // From here until the fresh file is gone by one way or the other, no
   // handler may run: it would find a name half dealt with.
-  const SignalsHeld held;
-  if (slot->way == Way::kUnnamed) {
+  SignalsHeld held;
+  if (slot->placement == Placement::kUnnamed) {
     // Named, then at once in place: only a SIGKILL within those two calls
     // leaves the name behind. The descriptor is closed only after them; a
     // file without a name would go with it, and once the content is synced
@@ -419,32 +619,34 @@ FileStatus PosixFiles::Commit(OutputFileId id) {
       const int error = NameUnnamed(*slot);
       if (error != 0) status = Failure(FileStep::kWrite, error);
     }
-    if (status.ok() && ::rename(slot->fresh_path, slot->target_path) != 0) {
+    if (status.ok() && ::renameat(slot->directory, slot->fresh_name,
+                                  slot->directory, slot->target_name) != 0) {
       status = Failure(FileStep::kWrite);
     }
-    ::close(slot->fd);
   } else {
     if (::close(slot->fd) != 0 && status.ok())
       status = Failure(FileStep::kWrite);
-    if (status.ok() && ::rename(slot->fresh_path, slot->target_path) != 0) {
+    slot->fd = -1;
+    if (status.ok() && ::renameat(slot->directory, slot->fresh_name,
+                                  slot->directory, slot->target_name) != 0) {
       status = Failure(FileStep::kWrite);
     }
   }
-  slot->fd = -1;
-  if (!status.ok() && slot->fresh_path[0] != '\0') ::unlink(slot->fresh_path);
-  slot->fresh_path[0] = '\0';
+  // In place, the fresh file has no name of its own any more.
+  if (status.ok()) slot->fresh_name[0] = '\0';
+  Release(*slot);
+  // The new content is in: no signal may end the run as one that failed.
+  if (status.ok() && hold_after_commit_) held.KeepHeld();
   return status;
 }
 
 void PosixFiles::Abandon(OutputFileId id) {
   if (id < 0 || id >= kSlots) return;
   Slot& slot = slots_[id];
-  if (slot.fd >= 0) ::close(slot.fd);
-  slot.fd = -1;
-  // A fresh file's name goes whether or not its descriptor is still open.
-  if (slot.fresh_path[0] != '\0') ::unlink(slot.fresh_path);
-  slot.fresh_path[0] = '\0';
-  Unhold(slot);
+  // A file whose old content the new bytes began to overwrite is not as it
+  // was: no signal may end the run as one that left it so.
+  if (slot.holding && hold_after_commit_) slot.holding = false;
+  Release(slot);
 }
 
 void PosixFiles::AbandonAll() {

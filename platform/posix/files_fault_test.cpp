@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -125,23 +126,25 @@ std::string ReadFile(const std::string& path) {
 }
 
 constexpr char kOld[] = "old content\r\n";
+constexpr char kAttribute[] = "user.zambrik-test";
 constexpr char kNew[] = "new\r\n";
 /// In place, a failing cut leaves the new bytes over the old ones.
 const std::string kNewOverOld =
     std::string(kNew) + std::string(kOld).substr(sizeof kNew - 1);
 
 /// How the log is written.
-enum class Way {
-  kUnnamed,  // a fresh file without a name (O_TMPFILE)
-  kNamed,    // a fresh file with a name: O_TMPFILE refused as unsupported
-  kInPlace,  // the log has another link
+enum class Placement {
+  kUnnamed,      // a fresh file without a name (O_TMPFILE)
+  kNamed,        // a fresh file with a name: O_TMPFILE refused as unsupported
+  kInPlace,      // the log has another link
+  kThroughLink,  // the log's name is a symbolic link to it
 };
 
 struct SweepCase {
   const char* call_name;
   Failing failing;
   const char* error_name;
-  Way way;
+  Placement placement;
   FileError expected;
   /// What the log holds afterwards: the old content unless the failure
   /// left another way open, or came after the new bytes were in.
@@ -151,14 +154,14 @@ struct SweepCase {
 #define CALL(name) #name, __NR_##name
 std::vector<SweepCase> Cases() {
   std::vector<SweepCase> cases;
-  const auto add = [&](const char* call_name, long call, int error,
-                       const char* error_name, Way way, FileError expected,
-                       std::string left = kOld, int argument = -1,
-                       unsigned bits = 0, unsigned above = 0) {
-    cases.push_back(SweepCase{call_name,
-                              Failing{call, error, argument, bits, above},
-                              error_name, way, expected, std::move(left)});
-  };
+  const auto add =
+      [&](const char* call_name, long call, int error, const char* error_name,
+          Placement placement, FileError expected, std::string left = kOld,
+          int argument = -1, unsigned bits = 0, unsigned above = 0) {
+        cases.push_back(
+            SweepCase{call_name, Failing{call, error, argument, bits, above},
+                      error_name, placement, expected, std::move(left)});
+      };
   constexpr FileError k57 = FileError::kDeviceIoError;
   constexpr FileError k61 = FileError::kDiskFull;
   constexpr FileError k64 = FileError::kBadFileName;
@@ -169,8 +172,10 @@ std::vector<SweepCase> Cases() {
   constexpr FileError k76 = FileError::kPathNotFound;
   constexpr FileError kOk = FileError::kNone;
 #define E(e) e, #e
-  // Opening the log itself, the first open of the path: for every way.
-  for (const Way way : {Way::kUnnamed, Way::kNamed, Way::kInPlace}) {
+  // Opening the log itself, the first open of the path: for every placement.
+  for (const Placement placement :
+       {Placement::kUnnamed, Placement::kNamed, Placement::kInPlace,
+        Placement::kThroughLink}) {
     const struct {
       int error;
       const char* name;
@@ -181,14 +186,15 @@ std::vector<SweepCase> Cases() {
                  {E(ELOOP), k76},        {E(ETXTBSY), k70}, {E(EBUSY), k70},
                  {E(ENAMETOOLONG), k64}, {E(ENOENT), k76},  {E(ENOMEM), k67}};
     for (const auto& o : opens) {
-      add(CALL(openat), o.error, o.name, way, o.expected);
+      add(CALL(openat), o.error, o.name, placement, o.expected);
     }
   }
   // Making the fresh file: without a name, then with one. A directory that
   // takes no new file leaves the log to be written in place; one without
   // files that have no name, the fresh file with a name.
-  for (const Way way : {Way::kUnnamed, Way::kNamed}) {
-    const unsigned bits = way == Way::kUnnamed ? kTmpFileBit : kCreateBit;
+  for (const Placement placement : {Placement::kUnnamed, Placement::kNamed}) {
+    const unsigned bits =
+        placement == Placement::kUnnamed ? kTmpFileBit : kCreateBit;
     const struct {
       int error;
       const char* name;
@@ -197,89 +203,130 @@ std::vector<SweepCase> Cases() {
                  {E(EMFILE), k67}, {E(ENFILE), k67}, {E(ENOSPC), k67},
                  {E(EDQUOT), k67}, {E(EIO), k57},    {E(ENOMEM), k67}};
     for (const auto& m : makes) {
-      add(CALL(openat), m.error, m.name, way, m.expected,
+      add(CALL(openat), m.error, m.name, placement, m.expected,
           m.expected == kOk ? kNew : kOld, 2, bits);
     }
   }
-  add(CALL(openat), E(EOPNOTSUPP), Way::kUnnamed, kOk, kNew, 2, kTmpFileBit);
-  add(CALL(openat), E(EISDIR), Way::kUnnamed, kOk, kNew, 2, kTmpFileBit);
-  for (const Way way : {Way::kUnnamed, Way::kNamed}) {
+  add(CALL(openat), E(EOPNOTSUPP), Placement::kUnnamed, kOk, kNew, 2,
+      kTmpFileBit);
+  add(CALL(openat), E(EISDIR), Placement::kUnnamed, kOk, kNew, 2, kTmpFileBit);
+  for (const Placement placement : {Placement::kUnnamed, Placement::kNamed}) {
     // Its owner, where the log has another (as the superuser): one that
     // cannot be given leaves the log to be written in place.
     if (::geteuid() == 0) {
-      add(CALL(fchown), E(EPERM), way, kOk, kNew);
-      add(CALL(fchown), E(EIO), way, k57);
-      add(CALL(fchown), E(EROFS), way, k75);
-      add(CALL(fchown), E(ENOMEM), way, k67);
+      add(CALL(fchown), E(EPERM), placement, kOk, kNew);
+      add(CALL(fchown), E(EIO), placement, k57);
+      add(CALL(fchown), E(EROFS), placement, k75);
+      add(CALL(fchown), E(ENOMEM), placement, k67);
     }
-    add(CALL(fchmod), E(EPERM), way, k75);
-    add(CALL(fchmod), E(EIO), way, k57);
-    add(CALL(fchmod), E(EROFS), way, k75);
-    add(CALL(fchmod), E(ENOMEM), way, k67);
-    add(CALL(fsync), E(EIO), way, k57);
-    add(CALL(fsync), E(ENOSPC), way, k61);
-    add(CALL(fsync), E(EDQUOT), way, k61);
-    add(CALL(fsync), E(EROFS), way, k75);
+    add(CALL(fchmod), E(EPERM), placement, k75);
+    add(CALL(fchmod), E(EIO), placement, k57);
+    add(CALL(fchmod), E(EROFS), placement, k75);
+    add(CALL(fchmod), E(ENOMEM), placement, k67);
+    add(CALL(fsync), E(EIO), placement, k57);
+    add(CALL(fsync), E(ENOSPC), placement, k61);
+    add(CALL(fsync), E(EDQUOT), placement, k61);
+    add(CALL(fsync), E(EROFS), placement, k75);
     // A file that cannot be synced at all (a pipe's, some devices').
-    add(CALL(fsync), E(EINVAL), way, kOk, kNew);
-#ifdef __NR_rename
-    // The C library's rename is the rename call where the system has it.
-    add(CALL(rename), E(EIO), way, k57);
-    add(CALL(rename), E(ENOSPC), way, k61);
-    add(CALL(rename), E(EDQUOT), way, k61);
-    add(CALL(rename), E(EACCES), way, k75);
-    add(CALL(rename), E(EPERM), way, k75);
-    add(CALL(rename), E(EBUSY), way, k70);
-    add(CALL(rename), E(EROFS), way, k75);
-    add(CALL(rename), E(EXDEV), way, k75);
-    add(CALL(rename), E(EMLINK), way, k75);
+    add(CALL(fsync), E(EINVAL), placement, kOk, kNew);
+    // The rename in the held directory. (A kernel with renameat2 alone,
+    // such as riscv64's, has the C library call that instead.)
+#ifdef __NR_renameat
+    add(CALL(renameat), E(EIO), placement, k57);
+    add(CALL(renameat), E(ENOSPC), placement, k61);
+    add(CALL(renameat), E(EDQUOT), placement, k61);
+    add(CALL(renameat), E(EACCES), placement, k75);
+    add(CALL(renameat), E(EPERM), placement, k75);
+    add(CALL(renameat), E(EBUSY), placement, k70);
+    add(CALL(renameat), E(EROFS), placement, k75);
+    add(CALL(renameat), E(EXDEV), placement, k75);
+    add(CALL(renameat), E(EMLINK), placement, k75);
 #endif
+    // A file system without locks: no run can take the fresh file away
+    // either.
+    add(CALL(flock), E(ENOLCK), placement, kOk, kNew);
+    add(CALL(flock), E(EINTR), placement, kOk, kNew);
+    // The old log's extended attributes: a fresh file that cannot have them
+    // leaves the log to be written in place; a failure to read them is the
+    // failure of the opening.
+    add(CALL(flistxattr), E(EIO), placement, k57);
+    add(CALL(flistxattr), E(ENOMEM), placement, k67);
+    add(CALL(fgetxattr), E(EIO), placement, k57);
+    add(CALL(fgetxattr), E(ENOMEM), placement, k67);
+    add(CALL(fsetxattr), E(EPERM), placement, kOk, kNew);
+    add(CALL(fsetxattr), E(EOPNOTSUPP), placement, kOk, kNew);
+    add(CALL(fsetxattr), E(ENOSPC), placement, kOk, kNew);
+    add(CALL(fsetxattr), E(EDQUOT), placement, kOk, kNew);
+    add(CALL(fsetxattr), E(EIO), placement, k57);
+    add(CALL(fsetxattr), E(ENOMEM), placement, k67);
+    // The listing of the directory for strays: without it, none are looked
+    // for.
+    add(CALL(getdents64), E(EIO), placement, kOk, kNew);
+    add(CALL(getdents64), E(ENOMEM), placement, kOk, kNew);
   }
+  // What the opened log is comes from the opened file: a failure to tell is
+  // the opening's. (A 32-bit system's C library asks with another call,
+  // fstatat64 or statx.)
+#ifdef __NR_newfstatat
+  for (const Placement placement :
+       {Placement::kUnnamed, Placement::kNamed, Placement::kInPlace,
+        Placement::kThroughLink}) {
+    add(CALL(newfstatat), E(EIO), placement, k57);
+    add(CALL(newfstatat), E(ENOMEM), placement, k67);
+  }
+#endif
   // Naming the file without a name.
-  add(CALL(linkat), E(EIO), Way::kUnnamed, k57);
-  add(CALL(linkat), E(ENOSPC), Way::kUnnamed, k61);
-  add(CALL(linkat), E(EDQUOT), Way::kUnnamed, k61);
-  add(CALL(linkat), E(EMLINK), Way::kUnnamed, k75);
-  add(CALL(linkat), E(EPERM), Way::kUnnamed, k75);
-  add(CALL(linkat), E(EACCES), Way::kUnnamed, k75);
-  add(CALL(linkat), E(EROFS), Way::kUnnamed, k75);
+  add(CALL(linkat), E(EIO), Placement::kUnnamed, k57);
+  add(CALL(linkat), E(ENOSPC), Placement::kUnnamed, k61);
+  add(CALL(linkat), E(EDQUOT), Placement::kUnnamed, k61);
+  add(CALL(linkat), E(EMLINK), Placement::kUnnamed, k75);
+  add(CALL(linkat), E(EPERM), Placement::kUnnamed, k75);
+  add(CALL(linkat), E(EACCES), Placement::kUnnamed, k75);
+  add(CALL(linkat), E(EROFS), Placement::kUnnamed, k75);
   // Every name taken, or neither /proc nor AT_EMPTY_PATH.
-  add(CALL(linkat), E(EEXIST), Way::kUnnamed, k75);
-  add(CALL(linkat), E(ENOENT), Way::kUnnamed, k76);
+  add(CALL(linkat), E(EEXIST), Placement::kUnnamed, k75);
+  add(CALL(linkat), E(ENOENT), Placement::kUnnamed, k76);
   // Closing the fresh file with a name before its rename; the one without
   // is closed after it, when the content is in place and synced.
-  add(CALL(close), E(EIO), Way::kNamed, k57, kOld, 0, 0, 2);
-  add(CALL(close), E(ENOSPC), Way::kNamed, k61, kOld, 0, 0, 2);
-  add(CALL(close), E(EDQUOT), Way::kNamed, k61, kOld, 0, 0, 2);
-  add(CALL(close), E(EINTR), Way::kNamed, k75, kOld, 0, 0, 2);
-  add(CALL(close), E(EIO), Way::kUnnamed, kOk, kNew, 0, 0, 2);
+  add(CALL(close), E(EIO), Placement::kNamed, k57, kOld, 0, 0, 2);
+  add(CALL(close), E(ENOSPC), Placement::kNamed, k61, kOld, 0, 0, 2);
+  add(CALL(close), E(EDQUOT), Placement::kNamed, k61, kOld, 0, 0, 2);
+  add(CALL(close), E(EINTR), Placement::kNamed, k75, kOld, 0, 0, 2);
+  add(CALL(close), E(EIO), Placement::kUnnamed, kOk, kNew, 0, 0, 2);
   // Writing the bytes out, to the fresh file or over the old ones: nothing
   // of the log is lost. Standard output and error still work.
-  for (const Way way : {Way::kUnnamed, Way::kNamed, Way::kInPlace}) {
-    add(CALL(write), E(ENOSPC), way, k61, kOld, 0, 0, 2);
-    add(CALL(write), E(EDQUOT), way, k61, kOld, 0, 0, 2);
-    add(CALL(write), E(EIO), way, k57, kOld, 0, 0, 2);
-    add(CALL(write), E(EFBIG), way, k75, kOld, 0, 0, 2);
-    add(CALL(write), E(EPERM), way, k75, kOld, 0, 0, 2);
+  for (const Placement placement :
+       {Placement::kUnnamed, Placement::kNamed, Placement::kInPlace,
+        Placement::kThroughLink}) {
+    add(CALL(write), E(ENOSPC), placement, k61, kOld, 0, 0, 2);
+    add(CALL(write), E(EDQUOT), placement, k61, kOld, 0, 0, 2);
+    add(CALL(write), E(EIO), placement, k57, kOld, 0, 0, 2);
+    add(CALL(write), E(EFBIG), placement, k75, kOld, 0, 0, 2);
+    add(CALL(write), E(EPERM), placement, k75, kOld, 0, 0, 2);
   }
   // In place, the cut comes after the new bytes are in.
-  add(CALL(ftruncate), E(EIO), Way::kInPlace, k57, kNewOverOld);
-  add(CALL(ftruncate), E(EPERM), Way::kInPlace, k75, kNewOverOld);
-  add(CALL(ftruncate), E(EFBIG), Way::kInPlace, k75, kNewOverOld);
-  add(CALL(close), E(EIO), Way::kInPlace, k57, kNew, 0, 0, 2);
+  for (const Placement placement :
+       {Placement::kInPlace, Placement::kThroughLink}) {
+    add(CALL(ftruncate), E(EIO), placement, k57, kNewOverOld);
+    add(CALL(ftruncate), E(EPERM), placement, k75, kNewOverOld);
+    add(CALL(ftruncate), E(EFBIG), placement, k75, kNewOverOld);
+    add(CALL(close), E(EIO), placement, k57, kNew, 0, 0, 2);
+  }
 #undef E
   return cases;
 }
 #undef CALL
 
-const char* WayName(Way way) {
-  switch (way) {
-    case Way::kUnnamed:
+const char* PlacementName(Placement placement) {
+  switch (placement) {
+    case Placement::kUnnamed:
       return "without a name";
-    case Way::kNamed:
+    case Placement::kNamed:
       return "with a name";
-    case Way::kInPlace:
+    case Placement::kInPlace:
       return "in place";
+    case Placement::kThroughLink:
+      return "through a link";
   }
   return "";
 }
@@ -294,14 +341,23 @@ TEST(PosixFilesFaultSweep, EachCallFailsWithEachErrnoInTurn) {
       // Only another's log has its owner given.
       if (as_nobody && std::string(c.call_name) == "fchown") continue;
       SCOPED_TRACE(std::string(c.call_name) + " " + c.error_name + ", " +
-                   WayName(c.way) + (as_nobody ? ", as nobody" : ""));
+                   PlacementName(c.placement) +
+                   (as_nobody ? ", as nobody" : ""));
       ScratchDirectory scratch;
       ASSERT_FALSE(scratch.path().empty());
       const std::string log = scratch.path() + "/log.txt";
+      std::vector<std::string> names = {"log.txt"};
+      if (c.placement == Placement::kThroughLink) {
+        // What follows goes through the link to the file.
+        ASSERT_EQ(::symlink("target.txt", log.c_str()), 0);
+        names.push_back("target.txt");
+      }
       std::ofstream(log, std::ios::binary) << kOld;
       ASSERT_EQ(::chmod(log.c_str(), 0644), 0);
-      std::vector<std::string> names = {"log.txt"};
-      if (c.way == Way::kInPlace) {
+      // An attribute that a replacement must keep.
+      ASSERT_EQ(::setxattr(log.c_str(), kAttribute, "kept", 4, 0), 0)
+          << std::strerror(errno);
+      if (c.placement == Placement::kInPlace) {
         ASSERT_EQ(::link(log.c_str(), (scratch.path() + "/other.txt").c_str()),
                   0);
         names.push_back("other.txt");
@@ -322,7 +378,7 @@ TEST(PosixFilesFaultSweep, EachCallFailsWithEachErrnoInTurn) {
               ASSERT_EQ(::setuid(65534), 0);
             }
             std::vector<Failing> rules = {c.failing};
-            if (c.way == Way::kNamed) {
+            if (c.placement == Placement::kNamed) {
               rules.push_back(Failing{__NR_openat, EOPNOTSUPP, 2, kTmpFileBit});
             }
             if (!FailCalls(rules)) {
@@ -345,6 +401,9 @@ TEST(PosixFilesFaultSweep, EachCallFailsWithEachErrnoInTurn) {
           "no system call filter here");
       EXPECT_EQ(ReadFile(log), c.left);
       EXPECT_EQ(NamesIn(scratch.path()), names);
+      char value[8] = {};
+      EXPECT_EQ(::getxattr(log.c_str(), kAttribute, value, sizeof value), 4);
+      EXPECT_STREQ(value, "kept");
       ++run;
     }
   }

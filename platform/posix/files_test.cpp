@@ -6,12 +6,17 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <fstream>
 #include <functional>
@@ -63,6 +68,12 @@ class ScratchDirectory {
  private:
   std::string path_;
 };
+
+ino_t InodeOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0);
+  return info.st_ino;
+}
 
 class PosixFilesTest : public testing::Test {
  protected:
@@ -151,9 +162,10 @@ TEST_F(PosixFilesTest, ExistingFileIsReplacedWholeAndKeepsItsPermissions) {
   EXPECT_EQ(Names(), std::vector<std::string>{"log.txt"});
 }
 
-// A link is followed and stays a link; the fresh file goes beside the
-// target, and nothing is left over. A dangling link gets its target made,
-// as opening it for writing would: it must not be replaced by a plain file.
+// A link is followed by the system and stays a link; the file it leads to
+// is written in place, and nothing is left over. A dangling link gets its
+// target made, as opening it for writing would: it must not be replaced by a
+// plain file.
 TEST_F(PosixFilesTest, SymbolicLinkIsFollowedAndStaysALink) {
   const struct {
     const char* name;
@@ -162,9 +174,17 @@ TEST_F(PosixFilesTest, SymbolicLinkIsFollowedAndStaysALink) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(::mkdir(PathOf("real").c_str(), 0755), 0);
-    if (c.old_target != nullptr) Write("real/target.txt", c.old_target);
+    ino_t target = 0;
+    if (c.old_target != nullptr) {
+      Write("real/target.txt", c.old_target);
+      target = InodeOf(PathOf("real/target.txt"));
+    }
     ASSERT_EQ(::symlink("real/target.txt", PathOf("link.txt").c_str()), 0);
     ASSERT_TRUE(Replace("link.txt", "new").ok());
+    // Written in place, through the file the system's own lookup opened.
+    if (target != 0) {
+      EXPECT_EQ(InodeOf(PathOf("real/target.txt")), target);
+    }
     struct stat info {};
     ASSERT_EQ(::lstat(PathOf("link.txt").c_str(), &info), 0);
     EXPECT_TRUE(S_ISLNK(info.st_mode));
@@ -271,12 +291,6 @@ void RunAsNobodyKeepingOwners(const std::string& directory,
     ASSERT_EQ(::setuid(65534), 0);
     check();
   });
-}
-
-ino_t InodeOf(const std::string& path) {
-  struct stat info {};
-  EXPECT_EQ(::stat(path.c_str(), &info), 0);
-  return info.st_ino;
 }
 
 // A replacement gets the old file's owner and group where the run can give
@@ -440,13 +454,14 @@ TEST_F(PosixFilesTest, NewContentHasNoNameUntilTheCommit) {
 }
 
 #ifdef __linux__
-/// Makes every later fchmod of this process fail with EPERM, as on a file
-/// system that keeps no permissions. For good: only in a child process.
-bool FailEveryFchmod() {
+/// Makes every later call `call` of this process fail with `error`, as on
+/// a file system that cannot do what it asks. For good: only in a child
+/// process.
+bool FailEvery(unsigned call, unsigned error) {
   sock_filter filter[] = {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fchmod, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, call, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | error),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
   };
   const sock_fprog program{static_cast<unsigned short>(std::size(filter)),
@@ -463,7 +478,7 @@ TEST_F(PosixFilesTest, FreshFileThatCannotTakeThePermissionsIsDropped) {
   ASSERT_EQ(::chmod(PathOf("log.txt").c_str(), 0604), 0);
   RunInChild(
       [&] {
-        if (!FailEveryFchmod()) {
+        if (!FailEvery(__NR_fchmod, EPERM)) {
           std::fflush(nullptr);
           ::_exit(kChildCannotRun);
         }
@@ -484,6 +499,444 @@ TEST_F(PosixFilesTest, FreshFileThatCannotTakeThePermissionsIsDropped) {
         EXPECT_EQ(Names(), std::vector<std::string>{"log.txt"});
       },
       "no system call filter here");
+}
+#endif
+
+/// The raw value of the extended attribute `name` of `path`, or "(none)".
+std::string AttributeOf(const std::string& path, const char* name) {
+  char value[4096];
+  const ssize_t got = ::lgetxattr(path.c_str(), name, value, sizeof value);
+  if (got < 0) return "(none)";
+  return std::string(value, static_cast<std::size_t>(got));
+}
+
+/// Whether user `user` with group `group` (and no others) may open `path`
+/// for writing: asked in a child that becomes that user.
+bool MayWrite(const std::string& path, uid_t user, gid_t group) {
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 ||
+        ::setuid(user) != 0) {
+      ::_exit(2);
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    ::_exit(fd >= 0 ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 2);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+/// Runs a command of the shell; whether it succeeded.
+bool Shell(const std::string& command) {
+  return std::system((command + " 2>/dev/null").c_str()) == 0;
+}
+
+// A replaced log keeps its ACL and its other extended attributes whole, and
+// takes none of its own: a log whose ACL grants one user and denies the
+// owning group stays so, and one without an ACL gets none from its
+// directory's default ACL.
+TEST_F(PosixFilesTest, ReplacedLogKeepsItsAclAndAttributes) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser to change user";
+  constexpr uid_t kGranted = 65534;
+  constexpr uid_t kGroupMember = 23456;
+  constexpr gid_t kGroup = 12345;
+  ASSERT_EQ(::chmod(scratch_.path().c_str(), 0755), 0);
+  const struct {
+    const char* name;
+    const char* log_acl;        // nullptr: none
+    const char* directory_acl;  // the directory's default ACL, or nullptr
+  } cases[] = {
+      {"an ACL that grants one user and denies the group",
+       "u::rw,u:65534:rw,g::r,m::rw,o::-", nullptr},
+      {"no ACL in a directory with a default one", nullptr,
+       "u::rwx,u:23456:rwx,g::rwx,m::rwx,o::-"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::unlink(PathOf("log.txt").c_str());
+    Shell("setfacl -k " + scratch_.path());
+    Write("log.txt", "old");
+    ASSERT_EQ(::chown(PathOf("log.txt").c_str(), 0, kGroup), 0);
+    ASSERT_EQ(::chmod(PathOf("log.txt").c_str(), 0664), 0);
+    if (c.log_acl != nullptr && !Shell(std::string("setfacl -m ") + c.log_acl +
+                                       " " + PathOf("log.txt")))
+      GTEST_SKIP() << "no setfacl, or no ACLs on this file system";
+    if (c.directory_acl != nullptr &&
+        !Shell(std::string("setfacl -d -m ") + c.directory_acl + " " +
+               scratch_.path()))
+      GTEST_SKIP() << "no setfacl, or no ACLs on this file system";
+    ASSERT_EQ(::setxattr(PathOf("log.txt").c_str(), "user.note", "kept", 4, 0),
+              0);
+    const std::string acl =
+        AttributeOf(PathOf("log.txt"), "system.posix_acl_access");
+    const mode_t mode = PermissionsOf("log.txt");
+    const bool member_writes =
+        MayWrite(PathOf("log.txt"), kGroupMember, kGroup);
+    const bool granted_writes = MayWrite(PathOf("log.txt"), kGranted, kGranted);
+    const ino_t before = InodeOf(PathOf("log.txt"));
+
+    ASSERT_TRUE(Replace("log.txt", "new").ok());
+    EXPECT_EQ(Read("log.txt"), "new");
+    // Replaced, not written in place.
+    EXPECT_NE(InodeOf(PathOf("log.txt")), before);
+    EXPECT_EQ(AttributeOf(PathOf("log.txt"), "system.posix_acl_access"), acl);
+    EXPECT_EQ(AttributeOf(PathOf("log.txt"), "user.note"), "kept");
+    EXPECT_EQ(PermissionsOf("log.txt"), mode);
+    EXPECT_EQ(MayWrite(PathOf("log.txt"), kGroupMember, kGroup), member_writes);
+    EXPECT_EQ(MayWrite(PathOf("log.txt"), kGranted, kGranted), granted_writes);
+    if (c.log_acl != nullptr) {
+      EXPECT_FALSE(member_writes);
+      EXPECT_TRUE(granted_writes);
+    } else {
+      EXPECT_EQ(acl, "(none)");
+    }
+    EXPECT_EQ(Names(), std::vector<std::string>{"log.txt"});
+  }
+  Shell("setfacl -k " + scratch_.path());
+}
+
+// A log below a directory that the user may not search is still written:
+// no step goes through the directories above the current one.
+TEST_F(PosixFilesTest, LogBelowADirectoryThatCannotBeSearched) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser to change user";
+  ASSERT_EQ(::chmod(scratch_.path().c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(PathOf("locked").c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(PathOf("locked/home").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(PathOf("locked/home/Sub").c_str(), 0755), 0);
+  Write("locked/home/log.txt", "old");
+  Write("locked/home/Sub/LOG.TXT", "old");
+  for (const char* name : {"locked/home", "locked/home/Sub",
+                           "locked/home/log.txt", "locked/home/Sub/LOG.TXT"}) {
+    ASSERT_EQ(::chown(PathOf(name).c_str(), 65534, 65534), 0);
+  }
+  const struct {
+    const char* name;
+    const char* found;
+  } cases[] = {
+      {"log.txt", "locked/home/log.txt"},
+      {"new.txt", "locked/home/new.txt"},
+      {"sub/log.txt", "locked/home/Sub/LOG.TXT"},
+  };
+  RunInChild([&] {
+    ASSERT_EQ(::chdir(PathOf("locked/home").c_str()), 0);
+    ASSERT_EQ(::setgroups(0, nullptr), 0);
+    ASSERT_EQ(::setgid(65534), 0);
+    ASSERT_EQ(::setuid(65534), 0);
+    ASSERT_NE(::access(PathOf("locked").c_str(), X_OK), 0);
+    PosixFiles files;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      OutputFileId id = -1;
+      FileStatus status = files.Begin(c.name, &id);
+      if (status.ok()) status = files.Write(id, "new");
+      if (status.ok()) status = files.Commit(id);
+      EXPECT_TRUE(status.ok()) << "errno " << status.error;
+    }
+  });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Read(c.found), "new");
+  }
+  EXPECT_EQ(Names("locked/home"),
+            (std::vector<std::string>{"Sub", "log.txt", "new.txt"}));
+  EXPECT_EQ(Names("locked/home/Sub"), std::vector<std::string>{"LOG.TXT"});
+}
+
+// A fresh file of ours that no run holds locked, left by a run that was
+// killed, goes before the next run writes; a live run's, another user's,
+// and whatever merely looks like one stay.
+TEST_F(PosixFilesTest, StraysOfKilledRunsGoAndNothingElse) {
+  const struct {
+    const char* name;
+    const char* kind;  // "file", "locked", "theirs", "link", "directory"
+    bool removed;
+  } cases[] = {
+      {".zambrik-Ab12Cd", "file", true},
+      {".zambrik-000000", "file", true},
+      {".zambrik-LiveXy", "locked", false},
+      {".zambrik-Theirs", "theirs", false},
+      {".zambrik-LinkAb", "link", false},
+      {".zambrik-Direct", "directory", false},
+      {".zambrik-Linked", "linked", false},
+      // Names that ours never have.
+      {".zambrik-Ab12C", "file", false},
+      {".zambrik-Ab12Cde", "file", false},
+      {".zambrik-Ab-2Cd", "file", false},
+      {"zambrik-Ab12Cd", "file", false},
+  };
+  Write("log.txt", "old");
+  std::vector<int> held;
+  std::vector<std::string> left = {"log.txt"};
+  for (const auto& c : cases) {
+    const std::string kind = c.kind;
+    if (kind == "theirs" && ::geteuid() != 0) continue;
+    if (kind == "link") {
+      ASSERT_EQ(::symlink("log.txt", PathOf(c.name).c_str()), 0);
+    } else if (kind == "directory") {
+      ASSERT_EQ(::mkdir(PathOf(c.name).c_str(), 0700), 0);
+    } else if (kind == "linked") {
+      Write("kept-link", "a stray's second name");
+      ASSERT_EQ(::link(PathOf("kept-link").c_str(), PathOf(c.name).c_str()), 0);
+      left.push_back("kept-link");
+    } else {
+      Write(c.name, "what a killed run wrote");
+      if (kind == "theirs") {
+        ASSERT_EQ(::chown(PathOf(c.name).c_str(), 65534, 65534), 0);
+      }
+      if (kind == "locked") {
+        // Another open of it, as another run's: its lock binds this one.
+        const int fd = ::open(PathOf(c.name).c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+        held.push_back(fd);
+      }
+    }
+    if (!c.removed) left.push_back(c.name);
+  }
+  ASSERT_TRUE(Replace("log.txt", "new").ok());
+  for (const int fd : held) ::close(fd);
+  EXPECT_EQ(Read("log.txt"), "new");
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(Names(), left);
+  EXPECT_EQ(Read(".zambrik-LiveXy"), "what a killed run wrote");
+}
+
+#ifdef __linux__
+/// Exchanges the log and a link to `target` in `directory` again and again
+/// as 'nobody', in a child process, until it is killed, with a new link
+/// whenever a run's rename took the link's place; counts the exchanges in
+/// `*count`, which lies in memory shared with it.
+pid_t StartSwapper(const std::string& directory, const std::string& target,
+                   volatile long* count) {
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child != 0) return child;
+  if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 ||
+      ::setuid(65534) != 0) {
+    ::_exit(1);
+  }
+  // It ends with the test, and within bounds in any case; a change of
+  // user clears the first, so it comes after.
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  ::alarm(30);
+  const std::string a = directory + "/log.txt";
+  const std::string b = directory + "/swap";
+  const auto is_link = [](const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+  };
+  for (;;) {
+    if (::syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(),
+                  RENAME_EXCHANGE) == 0) {
+      *count = *count + 1;
+    }
+    if (!is_link(a) && !is_link(b)) {
+      ::unlink(b.c_str());
+      ::symlink(target.c_str(), b.c_str());
+    }
+  }
+}
+
+// Another user who may write the log's directory exchanges the log's name,
+// again and again, with a symbolic link to a file of the superuser's, while
+// the superuser's runs write the log: that file keeps its owner, group and
+// mode whatever the timing; in a sticky directory that the kernel protects
+// from such links it is not touched at all. The runs never leave a stray.
+TEST_F(PosixFilesTest, ExchangedNameLeadsToNoOtherFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser to change user";
+  constexpr int kLeastRuns = 300;
+  constexpr int kMostRuns = 5000;
+  std::ifstream setting("/proc/sys/fs/protected_symlinks");
+  int protected_symlinks = 0;
+  setting >> protected_symlinks;
+  ASSERT_EQ(::chmod(scratch_.path().c_str(), 0711), 0);
+  ASSERT_EQ(::mkdir(PathOf("root").c_str(), 0700), 0);
+  Write("root/secret", "the superuser's\n");
+  ASSERT_EQ(::chmod(PathOf("root/secret").c_str(), 0600), 0);
+  auto* count = static_cast<volatile long*>(
+      ::mmap(nullptr, sizeof(long), PROT_READ | PROT_WRITE,
+             MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(count, MAP_FAILED);
+  const struct {
+    const char* directory;
+    mode_t mode;
+    uid_t owner;
+  } cases[] = {{"home", 0755, 65534}, {"sticky", 01777, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.directory);
+    const bool untouched = c.mode == 01777 && protected_symlinks == 1;
+    ASSERT_EQ(::mkdir(PathOf(c.directory).c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(PathOf(c.directory).c_str(), c.mode), 0);
+    ASSERT_EQ(::chown(PathOf(c.directory).c_str(), c.owner, c.owner), 0);
+    const std::string log = std::string(c.directory) + "/log.txt";
+    const std::string swap = std::string(c.directory) + "/swap";
+    Write(log, "nobody's\n");
+    ASSERT_EQ(::chown(PathOf(log).c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(PathOf(log).c_str(), 0666), 0);
+    ASSERT_EQ(::symlink(PathOf("root/secret").c_str(), PathOf(swap).c_str()),
+              0);
+    ASSERT_EQ(::lchown(PathOf(swap).c_str(), 65534, 65534), 0);
+    struct stat secret {};
+    ASSERT_EQ(::stat(PathOf("root/secret").c_str(), &secret), 0);
+    *count = 0;
+    const pid_t swapper =
+        StartSwapper(PathOf(c.directory), PathOf("root/secret"), count);
+    ASSERT_GT(swapper, 0);
+    // Until it is under way, or has given up.
+    while (*count < 100 && ::waitpid(swapper, nullptr, WNOHANG) == 0) {
+    }
+    ASSERT_GE(*count, 100) << "the swapper could not run";
+    int replaced = 0;
+    int met_link = 0;
+    PosixFiles files(PathOf(c.directory));
+    // Until enough runs met the link and enough got through, within bounds.
+    const auto start = std::chrono::steady_clock::now();
+    for (int run = 0; run < kMostRuns; ++run) {
+      if (run >= kLeastRuns && met_link >= 20 && replaced >= 20) break;
+      if (std::chrono::steady_clock::now() - start > std::chrono::seconds(3)) {
+        break;
+      }
+      OutputFileId id = -1;
+      FileStatus status = files.Begin("log.txt", &id);
+      if (status.ok()) status = files.Write(id, "3 + 4 = 7\r\n");
+      if (status.ok()) status = files.Commit(id);
+      replaced += status.ok();
+      // The run met the link: refused, or written through it.
+      const bool written = Read("root/secret") != "the superuser's\n";
+      met_link += !status.ok() || written;
+      if (written) {
+        EXPECT_FALSE(untouched) << "written through a protected link";
+        Write("root/secret", "the superuser's\n");
+      }
+      struct stat now {};
+      ASSERT_EQ(::stat(PathOf("root/secret").c_str(), &now), 0);
+      EXPECT_EQ(now.st_ino, secret.st_ino);
+      EXPECT_EQ(now.st_uid, 0u);
+      EXPECT_EQ(now.st_gid, 0u);
+      EXPECT_EQ(now.st_mode & 07777, 0600u);
+      if (untouched) {
+        EXPECT_EQ(now.st_mtim.tv_nsec, secret.st_mtim.tv_nsec);
+        EXPECT_EQ(now.st_mtim.tv_sec, secret.st_mtim.tv_sec);
+      }
+      if (HasFailure()) break;
+    }
+    ::kill(swapper, SIGKILL);
+    ::waitpid(swapper, nullptr, 0);
+    // The exchanges went on: runs met the link, and runs got through.
+    EXPECT_GT(met_link, 0);
+    EXPECT_GT(replaced, 0);
+    if (untouched) {
+      EXPECT_EQ(Read("root/secret"), "the superuser's\n");
+    }
+    // No stray file; the swapper may have been stopped between taking a
+    // file away and making its new link.
+    for (const std::string& name : Names(c.directory)) {
+      EXPECT_TRUE(name == "log.txt" || name == "swap") << name;
+    }
+  }
+  ::munmap(const_cast<long*>(count), sizeof(long));
+}
+/// Makes the system refuse files without a name (O_TMPFILE) to this
+/// process from now on, as file systems without them do. For good: only in
+/// a child process.
+bool RefuseUnnamedFiles() {
+  constexpr unsigned kTmpFileBit = 020000000;  // O_TMPFILE without O_DIRECTORY
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args) + 16),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, kTmpFileBit, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  const sock_fprog program{static_cast<unsigned short>(std::size(filter)),
+                           filter};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// A run that writes its log in a fresh file with a name, and is still at
+// it, keeps that file while another run in the same directory looks for
+// strays and writes its own log; then it puts its log in place.
+TEST_F(PosixFilesTest, LiveRunsFreshFileIsNeverTaken) {
+  Write("log.txt", "old");
+  Write("other.txt", "old");
+  int ready[2];
+  int go[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  std::fflush(nullptr);
+  const pid_t live = ::fork();
+  ASSERT_GE(live, 0);
+  if (live == 0) {
+    char byte = 0;
+    if (!RefuseUnnamedFiles()) ::_exit(kChildCannotRun);
+    OutputFileId id = -1;
+    if (!files_.Begin("log.txt", &id).ok() || !files_.Write(id, "mine").ok()) {
+      ::_exit(1);
+    }
+    if (::write(ready[1], "r", 1) != 1 || ::read(go[0], &byte, 1) != 1) {
+      ::_exit(2);
+    }
+    ::_exit(files_.Commit(id).ok() ? 0 : 3);
+  }
+  // Only the child writes "ready" and reads "go": a child that ends early
+  // must end the read below, not leave it waiting on our own write end.
+  ::close(ready[1]);
+  ::close(go[0]);
+  char byte = 0;
+  const bool started = ::read(ready[0], &byte, 1) == 1;
+  std::vector<std::string> during;
+  if (started) {
+    during = Names();
+    EXPECT_TRUE(Replace("other.txt", "theirs").ok());
+    EXPECT_EQ(Names(), during);
+    EXPECT_EQ(::write(go[1], "g", 1), 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(live, &status, 0), live);
+  for (const int fd : {ready[0], go[1]}) ::close(fd);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == kChildCannotRun) {
+    GTEST_SKIP() << "no system call filter here";
+  }
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_TRUE(started);
+  // The live run's fresh file had a name of its own meanwhile.
+  EXPECT_EQ(during.size(), 3u);
+  EXPECT_EQ(Read("log.txt"), "mine");
+  EXPECT_EQ(Read("other.txt"), "theirs");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"log.txt", "other.txt"}));
+}
+
+// A fresh file that cannot be given the old file's extended attributes must
+// not take its place, which would drop them: the log is written in place,
+// and keeps them.
+TEST_F(PosixFilesTest, LogWhoseAttributesCannotBeGivenIsWrittenInPlace) {
+  Write("log.txt", "old content");
+  ASSERT_EQ(::setxattr(PathOf("log.txt").c_str(), "user.note", "kept", 4, 0),
+            0);
+  const ino_t before = InodeOf(PathOf("log.txt"));
+  for (const unsigned error : {EOPNOTSUPP, EPERM, ENOSPC}) {
+    SCOPED_TRACE(error);
+    RunInChild(
+        [&] {
+          if (!FailEvery(__NR_fsetxattr, error)) {
+            std::fflush(nullptr);
+            ::_exit(kChildCannotRun);
+          }
+          EXPECT_TRUE(Replace("log.txt", "new").ok());
+        },
+        "no system call filter here");
+    EXPECT_EQ(Read("log.txt"), "new");
+    EXPECT_EQ(InodeOf(PathOf("log.txt")), before);
+    EXPECT_EQ(AttributeOf(PathOf("log.txt"), "user.note"), "kept");
+    EXPECT_EQ(Names(), std::vector<std::string>{"log.txt"});
+    Write("log.txt", "old content");
+  }
 }
 #endif
 
@@ -558,59 +1011,6 @@ TEST(PathOfDosNameTest, SeparatorsAndUtf8) {
   EXPECT_FALSE(HasDrivePrefix("log.txt"));
   EXPECT_FALSE(HasDrivePrefix("\\c\\log.txt"));
   EXPECT_FALSE(HasDrivePrefix("c"));
-}
-
-TEST(FileErrorOfTest, ErrnoAtEachStep) {
-  constexpr FileError k76 = FileError::kPathNotFound;
-  constexpr FileError k75 = FileError::kPathFileAccessError;
-  constexpr FileError k70 = FileError::kPermissionDenied;
-  constexpr FileError k68 = FileError::kDeviceUnavailable;
-  constexpr FileError k67 = FileError::kTooManyFiles;
-  constexpr FileError k64 = FileError::kBadFileName;
-  constexpr FileError k61 = FileError::kDiskFull;
-  constexpr FileError k57 = FileError::kDeviceIoError;
-  const struct {
-    int error;
-    const char* name;
-    FileError open;
-    FileError create;
-    FileError write;
-  } cases[] = {
-      {ENOENT, "ENOENT", k76, k76, k76},
-      {ENOTDIR, "ENOTDIR", k76, k76, k76},
-      {EACCES, "EACCES", k75, k75, k75},
-      {EPERM, "EPERM", k75, k75, k75},
-      {EROFS, "EROFS", k75, k75, k75},
-      {EISDIR, "EISDIR", k75, k75, k75},
-      {EBUSY, "EBUSY", k70, k70, k70},
-      {ETXTBSY, "ETXTBSY", k70, k70, k70},
-      {EMFILE, "EMFILE", k67, k67, k67},
-      {ENFILE, "ENFILE", k67, k67, k67},
-      // A full disk while creating is a full directory; while writing out,
-      // a full disk.
-      {ENOSPC, "ENOSPC", k67, k67, k61},
-      {EDQUOT, "EDQUOT", k67, k67, k61},
-      {ENAMETOOLONG, "ENAMETOOLONG", k64, k64, k64},
-      {EIO, "EIO", k57, k57, k57},
-      // Anything else: 67 on opening, 75 on writing out.
-      {EINVAL, "EINVAL", k67, k67, k75},
-      {EEXIST, "EEXIST", k67, k67, k75},
-      // Links without end lead nowhere, as a missing directory does; a
-      // device that is not there, or a FIFO no one reads, is unavailable.
-      {ELOOP, "ELOOP", k76, k76, k76},
-      {ENXIO, "ENXIO", k68, k68, k68},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    FileStatus status;
-    status.error = c.error;
-    status.step = FileStep::kOpen;
-    EXPECT_EQ(FileErrorOf(status), c.open);
-    status.step = FileStep::kCreate;
-    EXPECT_EQ(FileErrorOf(status), c.create);
-    status.step = FileStep::kWrite;
-    EXPECT_EQ(FileErrorOf(status), c.write);
-  }
 }
 
 TEST(FileErrorOfTest, SuccessAndShortWrite) {

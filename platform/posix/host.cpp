@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 
 #include "platform/clock.h"
+#include "platform/cmdline.h"
 #include "platform/posix/command_line.h"
-#include "platform/posix/utf8.h"
+#include "platform/posix/signals.h"
+#include "platform/posix/text.h"
 #include "platform/posix/write.h"
 
 namespace zambrik {
@@ -29,198 +32,18 @@ constexpr int kKeyRestMilliseconds = 1000;
 constexpr int kMostScreenRows = std::numeric_limits<std::int16_t>::max();
 constexpr int kMostScreenColumns = std::numeric_limits<std::int16_t>::max() - 1;
 
-// What a signal handler needs to give the terminal back and drop the
-// unfinished LogFile: set by the host, read in the handlers.
-PosixFiles* signal_files = nullptr;
-Terminal* signal_terminal = nullptr;
-volatile sig_atomic_t screen_in_use = 0;
-/// Whether the terminal has the run's modes now: no autowrap, the window's
-/// scroll region. Never in the background.
-volatile sig_atomic_t modes_taken = 0;
-volatile sig_atomic_t region_bottom = 1;  // the scroll region's bottom row
-volatile sig_atomic_t cursor_row = 1;
-volatile sig_atomic_t cursor_column = 1;
-
-/// Whether the run is in the foreground of the terminal its screen is on:
-/// its process group is the terminal's foreground group, or the terminal
-/// has no job control for it. Async-signal-safe.
-bool ScreenInForeground() {
-  const pid_t group = ::tcgetpgrp(STDOUT_FILENO);
-  return group < 0 || group == ::getpgrp();
-}
-
-/// Gives the terminal its full scroll region and autowrap back and puts the
-/// cursor where the model has it, when the run took them; or, with
-/// `resume`, takes them again, in the foreground only: a run in the
-/// background leaves the terminal's state to its owner. Async-signal-safe:
-/// a fixed buffer, write(2) only.
-void TakeOverEndSignals();
-
-void WriteScreenState(bool resume) {
-  if (screen_in_use == 0) return;
-  if (resume ? !ScreenInForeground() : modes_taken == 0) return;
-  // A run that started in the background takes the modes first here.
-  if (resume) TakeOverEndSignals();
-  FixedSequence out =
-      resume ? TakeTerminal(static_cast<std::int16_t>(region_bottom))
-             : GiveBackTerminal();
-  out.AppendCursorTo(ScreenPosition{static_cast<std::int16_t>(cursor_row),
-                                    static_cast<std::int16_t>(cursor_column)});
-  ssize_t ignored = ::write(STDOUT_FILENO, out.data(), out.size());
-  (void)ignored;
-  modes_taken = resume ? 1 : 0;
-}
-
-/// The signals that end a process by default and that the host takes over:
-/// each restores the terminal, drops the fresh file and ends with 128 + the
-/// signal's number. SIGINT, SIGTERM, SIGHUP and SIGQUIT from the start; the
-/// others (the real-time signals too) from when there is something to give
-/// back (TakeOverEndSignals), unless the run was started with them ignored.
-/// SIGPIPE is ignored.
-constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr int kOtherEndSignals[] = {
-    SIGUSR1,   SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,
-#ifdef SIGPWR
-    SIGPWR,
-#endif
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
-};
-
-/// The signals of a fault of the process itself: the terminal is restored,
-/// then the signal ends the process as it would have, with its core dump.
-constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL,
-                                 SIGABRT, SIGSYS, SIGTRAP};
-
-/// Where the fault handlers run: a stack that has overflowed has no room
-/// for them.
-alignas(16) char fault_stack[64 * 1024];
-
-/// Sets `handler` for `signal`. None of the handlers is interrupted by
-/// another signal, and the end of the process holds them all: a SIGCONT
-/// there would take raw mode again, an end signal would cut the restoring
-/// short. With `keep_ignored`, a signal the process was started with
-/// ignored stays ignored.
-void Handle(int signal, void (*handler)(int), int flags = 0,
-            bool keep_ignored = false) {
-  struct sigaction action;
-  action.sa_handler = handler;
-  action.sa_flags = flags;
-  if (handler == SIG_IGN) {
-    ::sigemptyset(&action.sa_mask);
-  } else {
-    ::sigfillset(&action.sa_mask);
+/// Whether the C string `entry` holds `word` (no NUL in it): one pass
+/// over the entry for the word's first byte, the rest compared where it is.
+bool Holds(const char* entry, std::string_view word) {
+  if (word.empty()) return true;
+  const char* at = entry;
+  while ((at = std::strchr(at, word[0])) != nullptr) {
+    if (std::strncmp(at + 1, word.data() + 1, word.size() - 1) == 0) {
+      return true;
+    }
+    ++at;
   }
-  struct sigaction before;
-  ::sigaction(signal, &action, keep_ignored ? &before : nullptr);
-  if (keep_ignored && before.sa_handler == SIG_IGN)
-    ::sigaction(signal, &before, nullptr);
-}
-
-void OnEndSignal(int signal);
-void OnFault(int signal);
-
-/// Takes over the other signals that end a process, once the run has
-/// something to give back at its end: the terminal's raw mode or modes, or
-/// a fresh file with a name. Before that their default end leaves nothing
-/// behind, and a run that never takes anything over spends nothing on them.
-void TakeOverEndSignals() {
-  static bool taken = false;
-  if (taken) return;
-  taken = true;
-  for (const int signal : kOtherEndSignals) {
-    Handle(signal, &OnEndSignal, 0, true);
-  }
-  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
-    Handle(signal, &OnEndSignal, 0, true);
-  }
-  stack_t fault_stack_entry{};
-  fault_stack_entry.ss_sp = fault_stack;
-  fault_stack_entry.ss_size = sizeof fault_stack;
-  ::sigaltstack(&fault_stack_entry, nullptr);
-  for (const int signal : kFaultSignals) {
-    Handle(signal, &OnFault, SA_RESETHAND | SA_ONSTACK);
-  }
-}
-
-/// Keeps errno as the interrupted code had it, whatever the handler's calls
-/// do to it.
-class ErrnoKept {
- public:
-  ErrnoKept() : saved_(errno) {}
-  ~ErrnoKept() { errno = saved_; }
-  ErrnoKept(const ErrnoKept&) = delete;
-  ErrnoKept& operator=(const ErrnoKept&) = delete;
-
- private:
-  int saved_;
-};
-
-void OnEndSignal(int signal) {
-  if (signal_files != nullptr) signal_files->AbandonAll();
-  WriteScreenState(false);
-  if (signal_terminal != nullptr) {
-    signal_terminal->GiveBackUnread();
-    signal_terminal->Restore();
-  }
-  ::_exit(128 + signal);
-}
-
-void OnFault(int signal) {
-  if (signal_files != nullptr) signal_files->AbandonAll();
-  WriteScreenState(false);
-  if (signal_terminal != nullptr) {
-    signal_terminal->GiveBackUnread();
-    signal_terminal->Restore();
-  }
-  // The handler was reset to the default as it began: let through and
-  // raised again, the signal ends the process as it would have.
-  sigset_t only;
-  ::sigemptyset(&only);
-  ::sigaddset(&only, signal);
-  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  ::raise(signal);
-  ::_exit(128 + signal);
-}
-
-void OnContinue(int) {
-  const ErrnoKept kept;
-  if (signal_terminal != nullptr) signal_terminal->Reacquire();
-  // Continued in the background after a stop the run could not see
-  // (SIGSTOP), it still has its modes: the terminal's owner gets them back.
-  if (!ScreenInForeground()) {
-    WriteScreenState(false);
-    return;
-  }
-  WriteScreenState(true);
-}
-
-void OnStop(int signal) {
-  const ErrnoKept kept;
-  // Give the terminal back while stopped, then stop for real.
-  WriteScreenState(false);
-  if (signal_terminal != nullptr) signal_terminal->Restore();
-  struct sigaction plain {};
-  plain.sa_handler = SIG_DFL;
-  ::sigaction(signal, &plain, nullptr);
-  sigset_t unblock;
-  ::sigemptyset(&unblock);
-  ::sigaddset(&unblock, signal);
-  ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
-  ::raise(signal);
-  // Continued, the SIGCONT handler takes the terminal again as soon as this
-  // one returns. A stop that the system discarded (in an orphaned process
-  // group, as when the run leads its own session) brings no SIGCONT: the
-  // terminal is taken again here.
-  sigset_t pending;
-  ::sigemptyset(&pending);
-  ::sigpending(&pending);
-  if (::sigismember(&pending, SIGCONT) != 1) {
-    if (signal_terminal != nullptr) signal_terminal->Reacquire();
-    WriteScreenState(true);
-  }
-  Handle(signal, &OnStop);
+  return false;
 }
 
 }  // namespace
@@ -238,30 +61,63 @@ std::string CommandTailOfArguments(std::size_t count,
 }
 
 PosixHost::PosixHost(int argc, char** argv, char** envp)
-    : argument_count_(argc > 1 ? static_cast<std::size_t>(argc - 1) : 0),
+    : argc_(argc),
+      argv_(argv),
+      argument_count_(argc > 1 ? static_cast<std::size_t>(argc - 1) : 0),
       arguments_(argv + 1),
       environment_(envp),
-      added_cmdline_(CmdlineEntryToAdd(argc, argv, envp)),
       input_is_console_(::isatty(STDIN_FILENO) == 1),
       output_is_console_(::isatty(STDOUT_FILENO) == 1) {
   while (environment_ != nullptr &&
          environment_[environment_count_] != nullptr) {
     ++environment_count_;
   }
-  signal_files = &files_;
-  signal_terminal = &terminal_;
-  Handle(SIGPIPE, SIG_IGN);
-  Handle(SIGWINCH, SIG_IGN);
-  for (const int signal : kEndSignals) Handle(signal, &OnEndSignal);
-  terminal_.SetBeforeTaking(&TakeOverEndSignals);
-  files_.SetBeforeNaming(&TakeOverEndSignals);
-  Handle(SIGCONT, &OnContinue);
-  Handle(SIGTSTP, &OnStop);
+  TakeOverRunSignals(&files_, &terminal_);
 }
 
 std::string PosixHost::EnvironmentAt(std::size_t index) const {
   if (index < environment_count_) return DecodeUtf8(environment_[index]);
-  return DecodeUtf8(*added_cmdline_);
+  return DecodeUtf8(*AddedCmdline());
+}
+
+std::size_t PosixHost::FindEnvironmentEntry(std::string_view word,
+                                            std::size_t from) const {
+  const std::size_t found = FindProcessEntry(word, from);
+  if (found < environment_count_) return found;
+  const std::string* added = AddedCmdline();
+  if (added == nullptr) return environment_count_;
+  return from <= environment_count_ && added->find(word) != std::string::npos
+             ? environment_count_
+             : environment_count_ + 1;
+}
+
+const std::string* PosixHost::AddedCmdline() const {
+  if (!cmdline_decided_) {
+    cmdline_decided_ = true;
+    // No entry of the process holds it, so the entry is made from the
+    // arguments alone.
+    if (FindProcessEntry(kCmdlineMark, 0) == environment_count_) {
+      added_cmdline_ = CmdlineEntryToAdd(argc_, argv_, nullptr);
+    }
+  }
+  return added_cmdline_.has_value() ? &*added_cmdline_ : nullptr;
+}
+
+std::size_t PosixHost::FindProcessEntry(std::string_view word,
+                                        std::size_t from) const {
+  if (searched_ && word == last_word_ && from == last_from_) {
+    return last_found_;
+  }
+  // The word's bytes are the same in UTF-8 as in code page 437, and no
+  // other character's UTF-8 holds them: the entries are searched as they
+  // came, none decoded.
+  std::size_t i = from;
+  while (i < environment_count_ && !Holds(environment_[i], word)) ++i;
+  searched_ = true;
+  last_word_ = word;
+  last_from_ = from;
+  last_found_ = i;
+  return i;
 }
 
 ScreenGeometry PosixHost::ScreenSize() {
@@ -289,14 +145,11 @@ ScreenGeometry PosixHost::StartScreen() {
     geometry.cursor = asked;
   }
   renderer_ = TerminalRenderer(geometry.rows, geometry.width);
-  cursor_row = geometry.cursor.row;
-  cursor_column = geometry.cursor.column;
-  region_bottom = renderer_.region_bottom();
-  screen_in_use = 1;
+  NoteScreen(renderer_.region_bottom(), geometry.cursor);
   // In the background the terminal keeps its own modes.
   if (ScreenInForeground()) {
     TakeOverEndSignals();
-    modes_taken = 1;
+    NoteModesTaken();
     WriteStandardOutput(renderer_.Begin());
   }
   return geometry;
@@ -304,11 +157,9 @@ ScreenGeometry PosixHost::StartScreen() {
 
 void PosixHost::DrawScreen(const std::vector<ScreenChange>& changes,
                            ScreenPosition cursor) {
-  renderer_.UseModes(modes_taken != 0);
+  renderer_.UseModes(ModesTaken());
   const std::string out = renderer_.Render(changes, cursor);
-  cursor_row = cursor.row;
-  cursor_column = cursor.column;
-  region_bottom = renderer_.region_bottom();
+  NoteScreen(renderer_.region_bottom(), cursor);
   WriteStandardOutput(out);
 }
 
@@ -339,22 +190,23 @@ int PosixHost::ReadInputByte() {
   });
 }
 
-void PosixHost::RestForKey() {
-  // A terminal that went away gives no key, and a session leader that
-  // ignores SIGHUP passes none on: the run ends as that signal would end it.
-  if (terminal_.HungUp()) Exit(128 + SIGHUP);
-  terminal_.RestForKey(kKeyRestMilliseconds);
+void PosixHost::WaitBrieflyForKey() {
+  if (!terminal_.HungUp()) terminal_.WaitBrieflyForKey(kKeyRestMilliseconds);
+  // A terminal that went away gives no key, and no SIGHUP need reach the
+  // run: a session leader that ignores it passes none on, and a run in the
+  // background gets none. The run ends as that signal would end it.
+  if (terminal_.HungUp()) EndProcess(128 + SIGHUP);
 }
 
-void PosixHost::WaitForKeyPress(MonotonicTime deadline) {
+void PosixHost::WaitForNewKey(MonotonicTime deadline) {
   if (deadline == kNoDeadline) {
     // No limit: only a key ends it.
-    while (!terminal_.WaitForKeyPress(MonotonicNanoseconds() +
-                                      kNanosecondsPerSecond)) {
+    while (!terminal_.WaitForNewKey(MonotonicNanoseconds() +
+                                    kNanosecondsPerSecond)) {
     }
     return;
   }
-  terminal_.WaitForKeyPress(deadline);
+  terminal_.WaitForNewKey(deadline);
 }
 
 FileError PosixHost::BeginOutputFile(std::string_view name, OutputFileId* id) {
@@ -371,8 +223,8 @@ FileError PosixHost::WriteOutputFile(OutputFileId id, std::string_view bytes) {
   return FileErrorOf(status);
 }
 
-void PosixHost::EndProcess(int status) {
-  // From here on no handler runs (see Handle).
+void PosixHost::CarryOutEndProcess(int status) {
+  // From here on no handler runs (see Handle in signals.cpp).
   sigset_t all;
   ::sigfillset(&all);
   ::sigprocmask(SIG_BLOCK, &all, nullptr);
@@ -380,8 +232,7 @@ void PosixHost::EndProcess(int status) {
   WriteScreenState(false);
   terminal_.GiveBackUnread();
   terminal_.Restore();
-  signal_files = nullptr;
-  signal_terminal = nullptr;
+  ForgetRunForSignals();
   ::_exit(status);
 }
 

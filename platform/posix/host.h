@@ -36,9 +36,12 @@ class PosixHost final : public Host {
   /// The process environment, and behind it the CMDLINE entry the host adds
   /// when none holds CMDLINE (see CmdlineEntryToAdd).
   std::size_t EnvironmentCount() const override {
-    return environment_count_ + (added_cmdline_.has_value() ? 1 : 0);
+    return environment_count_ + (AddedCmdline() != nullptr ? 1 : 0);
   }
   std::string EnvironmentAt(std::size_t index) const override;
+  /// Searches the entries' UTF-8 as the process got them.
+  std::size_t FindEnvironmentEntry(std::string_view word,
+                                   std::size_t from) const override;
   bool InputIsConsole() const override { return input_is_console_; }
   bool OutputIsConsole() const override { return output_is_console_; }
   ScreenGeometry ScreenSize() override;
@@ -48,9 +51,9 @@ class PosixHost final : public Host {
   void WriteOutput(std::string_view bytes) override;
   int ReadInputByte() override;
   bool ReadKey(PcKey* key) override { return terminal_.ReadKey(key); }
-  void RestForKey() override;
+  void WaitBrieflyForKey() override;
   bool WaitForKey() override { return terminal_.WaitForKey(-1); }
-  void WaitForKeyPress(MonotonicTime deadline) override;
+  void WaitForNewKey(MonotonicTime deadline) override;
   void DiscardKeys() override { terminal_.DiscardKeys(); }
   MonotonicTime Now() override { return MonotonicNanoseconds(); }
   FileError BeginOutputFile(std::string_view name, OutputFileId* id) override;
@@ -61,17 +64,32 @@ class PosixHost final : public Host {
   void AbandonOutputFile(OutputFileId id) override { files_.Abandon(id); }
 
  protected:
-  void EndProcess(int status) override;
+  void CarryOutEndProcess(int status) override;
 
  private:
   /// Writes UTF-8 bytes to standard output, until it turns out closed.
   void WriteStandardOutput(std::string_view bytes);
 
+  /// The CMDLINE entry the host adds, made when first asked for; null when
+  /// an entry of the process holds CMDLINE.
+  const std::string* AddedCmdline() const;
+  /// The first entry of the process from `from` on that holds `word`, or
+  /// environment_count_. The last answer is kept: the program asks for the
+  /// CMDLINE entry more than once, and the host asks the same.
+  std::size_t FindProcessEntry(std::string_view word, std::size_t from) const;
+
+  int argc_;
+  char** argv_;
   std::size_t argument_count_;
   char** arguments_;
   std::size_t environment_count_ = 0;
   char** environment_;
-  std::optional<std::string> added_cmdline_;
+  mutable bool cmdline_decided_ = false;
+  mutable std::optional<std::string> added_cmdline_;
+  mutable bool searched_ = false;
+  mutable std::string last_word_;
+  mutable std::size_t last_from_ = 0;
+  mutable std::size_t last_found_ = 0;
   bool input_is_console_;
   bool output_is_console_;
   bool output_closed_ = false;
@@ -79,7 +97,8 @@ class PosixHost final : public Host {
   /// a UTF-8 sequence that broke off.
   std::string pending_input_;
   TerminalRenderer renderer_{kTextModeRows, kTextModeWidth};
-  PosixFiles files_;
+  /// Once the new log is in place, the run ends with 0 whatever comes.
+  PosixFiles files_{std::string(), PosixFiles::AfterCommit::kHoldSignals};
   Terminal terminal_;
 };
 

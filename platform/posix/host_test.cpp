@@ -9,11 +9,17 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -34,7 +40,8 @@ void LeaveTheTerminal() {
 
 // A handler must leave errno as the interrupted code had it. Standard output
 // is a pipe without a reader, so the screen state the handlers write fails
-// (EPIPE; SIGPIPE is ignored) and would change errno.
+// (EPIPE; the SIGPIPE of a write of its own ends nothing) and would change
+// errno.
 TEST(PosixHost, SignalHandlersKeepErrno) {
   for (const int signal : {SIGCONT, SIGTSTP}) {
     SCOPED_TRACE(signal);
@@ -58,6 +65,27 @@ TEST(PosixHost, SignalHandlersKeepErrno) {
       EXPECT_EQ(errno_after, ERANGE);
     });
   }
+}
+
+// At the prompt without a controlling terminal no key can ever come: the
+// key poll's rest ends the run as a hang-up would, with 129, where it would
+// otherwise sleep on, a second at a time, for ever.
+TEST(PosixHost, PromptWithoutATerminalEndsAsAHangUp) {
+  RunInChild([] {
+    LeaveTheTerminal();
+    const pid_t prompt = ::fork();
+    ASSERT_GE(prompt, 0) << std::strerror(errno);
+    if (prompt == 0) {
+      PosixHost host(1, kArguments, kEnvironment);
+      PcKey key;
+      if (!host.ReadKey(&key)) host.WaitBrieflyForKey();
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(prompt, &status, 0), prompt);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGHUP);
+  });
 }
 
 // The screen model counts rows and columns in 16 bits, and its column goes
@@ -100,6 +128,189 @@ TEST(PosixHost, ScreenSizeIsCappedToWhatTheModelHolds) {
       // No answer to the cursor report: column 1 of the last row.
       EXPECT_EQ(geometry.cursor.row, c.screen_rows);
       EXPECT_EQ(geometry.cursor.column, 1);
+    });
+  }
+}
+
+/// The exit status of a child process that runs `run`, or 1000 + the
+/// signal that ended it.
+int StatusOfChild(const std::function<void()>& run) {
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    run();
+    ::_exit(200);
+  }
+  int status = 0;
+  EXPECT_EQ(::waitpid(child, &status, 0), child);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+}
+
+std::string ContentOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in),
+                     std::istreambuf_iterator<char>());
+}
+
+// The exit status tells what became of the log: a terminating signal before
+// the new content is in ends the run with 128 + its number and leaves the
+// old log; one after it, held until the end, with 0 and the new log. In
+// place, the new content is on its way from the first byte.
+TEST(PosixHost, SignalAfterTheLogIsInPlaceEndsWithZero) {
+  enum class At { kBeforeWrite, kBeforeCommit, kAfterCommit };
+  const struct {
+    const char* name;
+    At at;
+    bool in_place;      // the log has a second link
+    bool commit_fails;  // a directory took the log's place meanwhile
+    int status;
+    const char* left;
+  } cases[] = {
+      {"before the write", At::kBeforeWrite, false, false, 128 + SIGTERM,
+       "old\r\n"},
+      {"before the commit", At::kBeforeCommit, false, false, 128 + SIGTERM,
+       "old\r\n"},
+      {"after the commit", At::kAfterCommit, false, false, 0, "new\r\n"},
+      {"in place, before the write", At::kBeforeWrite, true, false,
+       128 + SIGTERM, "old\r\n"},
+      {"in place, before the commit", At::kBeforeCommit, true, false, 0,
+       "new\r\n"},
+      {"in place, after the commit", At::kAfterCommit, true, false, 0,
+       "new\r\n"},
+      {"after a commit that failed", At::kAfterCommit, false, true,
+       128 + SIGTERM, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    char pattern[] = "/tmp/zambrik-host-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string directory = pattern;
+    const std::string log = directory + "/log.txt";
+    std::ofstream(log, std::ios::binary) << "old\r\n";
+    if (c.in_place) {
+      ASSERT_EQ(::link(log.c_str(), (directory + "/other.txt").c_str()), 0);
+    }
+    const int status = StatusOfChild([&] {
+      if (::setsid() < 0 || ::chdir(directory.c_str()) != 0) ::_exit(201);
+      PosixHost host(1, kArguments, kEnvironment);
+      OutputFileId id = -1;
+      if (host.BeginOutputFile("log.txt", &id) != FileError::kNone) {
+        ::_exit(202);
+      }
+      if (c.at == At::kBeforeWrite) ::raise(SIGTERM);
+      if (host.WriteOutputFile(id, "new\r\n") != FileError::kNone) {
+        ::_exit(203);
+      }
+      if (c.at == At::kBeforeCommit) ::raise(SIGTERM);
+      if (c.commit_fails) {
+        ::unlink(log.c_str());
+        ::mkdir(log.c_str(), 0700);
+      }
+      const bool committed = host.CommitOutputFile(id) == FileError::kNone;
+      if (committed == c.commit_fails) ::_exit(204);
+      if (c.at == At::kAfterCommit) ::raise(SIGTERM);
+      host.EndProcess(0);
+    });
+    EXPECT_EQ(status, c.status);
+    if (c.left != nullptr) {
+      EXPECT_EQ(ContentOf(log), c.left);
+    } else {
+      struct stat info {};
+      EXPECT_EQ(::stat(log.c_str(), &info), 0);
+      EXPECT_TRUE(S_ISDIR(info.st_mode));
+      ::rmdir(log.c_str());
+    }
+    ::unlink(log.c_str());
+    ::unlink((directory + "/other.txt").c_str());
+    EXPECT_EQ(::rmdir(directory.c_str()), 0) << "a stray file is left";
+  }
+}
+
+// A write in place that fails within the line has changed the old content:
+// the run ends with the error's number, never as a signal would end one
+// that left the old log whole.
+TEST(PosixHost, SignalAfterAFailedWriteInPlaceEndsWithTheError) {
+  char pattern[] = "/tmp/zambrik-host-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::string directory = pattern;
+  const std::string log = directory + "/log.txt";
+  std::ofstream(log, std::ios::binary) << "old content\r\n";
+  ASSERT_EQ(::link(log.c_str(), (directory + "/other.txt").c_str()), 0);
+  const int status = StatusOfChild([&] {
+    if (::setsid() < 0 || ::chdir(directory.c_str()) != 0) ::_exit(201);
+    // The file may grow to 5 bytes: the write stops within the line.
+    const rlimit limit{5, 5};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(202);
+    PosixHost host(1, kArguments, kEnvironment);
+    OutputFileId id = -1;
+    if (host.BeginOutputFile("log.txt", &id) != FileError::kNone) ::_exit(203);
+    const FileError error = host.WriteOutputFile(id, "new line\r\n");
+    if (error == FileError::kNone) ::_exit(204);
+    ::raise(SIGTERM);
+    host.AbandonOutputFile(id);
+    host.EndProcess(static_cast<int>(error));
+  });
+  EXPECT_EQ(status, static_cast<int>(FileError::kPathFileAccessError));
+  EXPECT_EQ(ContentOf(log), "new lontent\r\n");
+  ::unlink(log.c_str());
+  ::unlink((directory + "/other.txt").c_str());
+  EXPECT_EQ(::rmdir(directory.c_str()), 0);
+}
+
+// The search runs on the entries' UTF-8 as the process got them, none
+// decoded; it finds what the search on the decoded entries finds, whatever
+// the other bytes: characters of code page 437 and others, bytes that are
+// no UTF-8, the word cut by them, the CMDLINE entry the host adds.
+TEST(PosixHost, EnvironmentSearchFindsWhatTheDecodedEntriesHold) {
+  const struct {
+    std::vector<std::string> entries;
+    std::string word;
+    std::size_t from;
+    std::size_t found;  // as an index of EnvironmentAt
+  } kCases[] = {
+      {{"A=1", "B=CMDLINE", "CMDLINE=x"}, "CMDLINE", 0, 1},
+      {{"A=1", "B=CMDLINE", "CMDLINE=x"}, "CMDLINE", 2, 2},
+      {{"A=\xC3\xA4"
+        "CMDLINE\xE2\x82\xAC"},
+       "CMDLINE",
+       0,
+       0},
+      {{"A=CMD\xC3\xA4LINE", "B=CMD\xFFLINE", "C=cmdline"}, "CMDLINE", 0, 3},
+      {{"A=\xC3"
+        "CMDLINE",
+        "B=\xF0\x9F\x98\x80"},
+       "CMDLINE",
+       1,
+       2},
+      // None holds it: the host's own entry, last, does.
+      {{"PATH=/bin", "HOME=/"}, "CMDLINE", 0, 2},
+      {{"PATH=/bin", "HOME=/"}, "CMDLINE", 3, 3},
+      {{}, "CMDLINE", 0, 0},
+      {{"X=ZAMBRIK_WAIT=0", "ZAMBRIK_WAIT=0"}, "ZAMBRIK_WAIT=", 0, 0},
+      {{"X=ZAMBRIK_WAIT=0", "ZAMBRIK_WAIT=0"}, "ZAMBRIK_WAIT=", 1, 1},
+      {{"\xC3\xA4=1", "ZAMBRIK_WAIT=0"}, "ZAMBRIK_WAIT=", 0, 1},
+      {{"ZAMBRIK_WAIT=0"}, "ZAMBRIK_WAIT=", 2, 2},
+      // The added entry holds the program's name and arguments too.
+      {{"A=1"}, "3+4", 0, 1},
+      // Every entry holds the empty word.
+      {{"A=1", "B=2"}, "", 0, 0},
+      {{"A=1"}, "", 1, 1},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(c.entries) + " " + c.word + " from " +
+                 std::to_string(c.from));
+    RunInChild([&c] {
+      LeaveTheTerminal();
+      std::vector<std::string> entries = c.entries;
+      std::vector<char*> environment;
+      for (std::string& entry : entries) environment.push_back(entry.data());
+      environment.push_back(nullptr);
+      char command[] = "3+4";
+      char* arguments[] = {kProgram, command, nullptr};
+      const PosixHost host(2, arguments, environment.data());
+      EXPECT_EQ(host.FindEnvironmentEntry(c.word, c.from), c.found);
+      // The same as the search on every entry decoded.
+      EXPECT_EQ(host.Host::FindEnvironmentEntry(c.word, c.from), c.found);
     });
   }
 }

@@ -17,12 +17,19 @@ class SignalsHeld {
     ::sigfillset(&all);
     ::sigprocmask(SIG_BLOCK, &all, &previous_);
   }
-  ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  ~SignalsHeld() {
+    if (!kept_) ::sigprocmask(SIG_SETMASK, &previous_, nullptr);
+  }
   SignalsHeld(const SignalsHeld&) = delete;
   SignalsHeld& operator=(const SignalsHeld&) = delete;
 
+  /// Leaves every signal held after destruction too, for the rest of the
+  /// process's life.
+  void KeepHeld() { kept_ = true; }
+
  private:
   sigset_t previous_;
+  bool kept_ = false;
 };
 
 }  // namespace zambrik

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/select.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -13,14 +14,11 @@
 
 #include "platform/clock.h"
 #include "platform/posix/cursor_report.h"
-#include "platform/posix/key_decoder.h"
+#include "platform/posix/keys.h"
 #include "platform/posix/signals_held.h"
 
 namespace zambrik {
 namespace {
-
-/// How long a lone ESC waits for the rest of a sequence.
-constexpr int kEscapeSettleMilliseconds = 30;
 
 /// How often a wait looks for a new byte while others are already waiting,
 /// where the terminal cannot be told to wake only for one more.
@@ -78,15 +76,26 @@ void MakeRaw(termios& settings) {
 
 bool Terminal::Foreground() const { return ::tcgetpgrp(fd_) == ::getpgrp(); }
 
+bool Terminal::Owned() {
+  const pid_t group = ::tcgetpgrp(fd_);
+  if (group >= 0) return group == ::getpgrp();
+  if (errno == EIO || errno == ENOTTY || errno == ENXIO) ended_ = true;
+  return false;
+}
+
 bool Terminal::Acquire() {
   if (fd_ < 0) {
     fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd_ < 0) return false;
+    if (fd_ < 0) {
+      // No controlling terminal: no key can ever come.
+      if (errno == ENXIO) ended_ = true;
+      return false;
+    }
   }
-  if (raw_) return true;
   // A background run leaves the terminal alone, so it is never stopped for
-  // touching it.
-  if (!Foreground()) return false;
+  // touching it, and takes no key from it.
+  if (!Owned()) return false;
+  if (raw_) return true;
   // A signal between taking raw mode and noting it would leave the terminal
   // raw at the end.
   if (before_taking_ != nullptr) before_taking_();
@@ -110,6 +119,7 @@ void Terminal::Restore() {
 }
 
 void Terminal::Reacquire() {
+  continues_ = continues_ + 1;
   // Continued in the background, the run leaves the terminal alone, as at
   // its start.
   if (fd_ < 0 || !Foreground()) return;
@@ -149,8 +159,16 @@ void Terminal::Consume(std::size_t count) {
 
 bool Terminal::MakeRoom() {
   if (unread_end_ < kUnreadCapacity) return true;
-  if (unread_begin_ == 0) return false;
   SignalsHeld held;
+  if (unread_begin_ == 0) {
+    // An owed answer longer than the buffer, begun at its end, is shortened
+    // to what tells the same.
+    if (!answer_.owed()) return false;
+    const std::size_t count = ShortenBegunCursorReport(
+        unread_, static_cast<std::size_t>(unread_end_));
+    unread_end_ = static_cast<sig_atomic_t>(count);
+    return unread_end_ < kUnreadCapacity;
+  }
   const sig_atomic_t count = unread_end_ - unread_begin_;
   std::memmove(unread_, unread_ + unread_begin_,
                static_cast<std::size_t>(count));
@@ -164,6 +182,9 @@ Terminal::ByteRead Terminal::ReadByte(int milliseconds) {
   if (!MakeRoom()) return ByteRead::kNothing;
   const short events = WaitReadable(fd_, milliseconds);
   if (events == 0) return ByteRead::kNothing;
+  // Stopped and continued in the background meanwhile, the run reads
+  // nothing: the bytes are the terminal owner's.
+  if (!Owned()) return ended_ ? ByteRead::kEnd : ByteRead::kNothing;
   char byte = 0;
   ssize_t got;
   do {
@@ -198,27 +219,34 @@ bool Terminal::AskCursor(int output_fd, int milliseconds,
     sent += static_cast<std::size_t>(written);
   }
   // From here on an answer is owed, until it comes, however late.
-  answer_owed_ = 1;
+  answer_.Owe();
   const std::int64_t deadline =
       MonotonicNanoseconds() + milliseconds * kNanosecondsPerMillisecond;
   for (;;) {
+    // Past the time, an answer that has begun is read on while its rest
+    // keeps coming.
     const std::int64_t left = deadline - MonotonicNanoseconds();
-    if (left <= 0) return false;
-    const ByteRead read =
-        ReadByte(static_cast<int>(left / kNanosecondsPerMillisecond) + 1);
+    if (left <= 0 &&
+        FindBegunCursorReportAtEnd(Unread()) == std::string_view::npos) {
+      return false;
+    }
+    const ByteRead read = ReadByte(
+        left > 0 ? static_cast<int>(left / kNanosecondsPerMillisecond) + 1
+                 : kEscapeSettleMilliseconds);
     if (read == ByteRead::kEnd) return false;
     if (read == ByteRead::kNothing) {
-      // Time is up, or the keys before the answer fill the buffer.
-      if (unread_end_ - unread_begin_ >= kUnreadCapacity) return false;
+      if (left <= 0) {
+        // Cut off at the end of what the terminal sent.
+        answer_.TakeAnywhere(false);
+        return false;
+      }
+      // The keys before the answer fill the buffer.
+      if (Unread().size() >= kUnreadCapacity) return false;
       continue;
     }
     // Reading stops at the answer's R; keys before it are kept.
-    const std::string_view bytes = Unread();
-    const std::size_t start = FindCursorReportAtEnd(bytes);
-    if (start == std::string_view::npos) continue;
-    const CursorReport report = DecodeCursorReport(bytes.substr(start), false);
-    Cut(start, report.consumed);
-    answer_owed_ = 0;
+    CursorReport report;
+    if (!answer_.TakeAtEnd(&report)) continue;
     if (!report.named) return false;
     *position = report.position;
     return true;
@@ -235,47 +263,13 @@ void Terminal::Cut(std::size_t offset, std::size_t count) {
   if (unread_end_ == unread_begin_) Consume(0);
 }
 
-bool Terminal::TakeOwedAnswerFirst() {
-  CursorReport report = DecodeCursorReport(Unread(), true);
-  while (report.status == CursorReport::Status::kIncomplete) {
-    const bool more = ReadByte(kEscapeSettleMilliseconds) == ByteRead::kByte;
-    report = DecodeCursorReport(Unread(), more);
-  }
-  if (report.status != CursorReport::Status::kAnswer) return false;
-  Consume(report.consumed);
-  answer_owed_ = 0;
-  return true;
-}
-
-bool Terminal::TakeOwedAnswerAnywhere(bool may_read) {
-  for (;;) {
-    const std::string_view bytes = Unread();
-    std::size_t begun = std::string_view::npos;
-    for (std::size_t at = bytes.find('\x1B'); at != std::string_view::npos;
-         at = bytes.find('\x1B', at + 1)) {
-      const CursorReport report = DecodeCursorReport(bytes.substr(at), true);
-      if (report.status == CursorReport::Status::kAnswer) {
-        Cut(at, report.consumed);
-        answer_owed_ = 0;
-        return true;
-      }
-      if (report.status == CursorReport::Status::kIncomplete) begun = at;
-    }
-    // An answer begun at the end has the rest on its way.
-    if (!may_read || begun == std::string_view::npos ||
-        ReadByte(kEscapeSettleMilliseconds) != ByteRead::kByte) {
-      return false;
-    }
-  }
-}
-
 bool Terminal::NextKey(int milliseconds, PcKey* key) {
   for (;;) {
     if (Unread().empty() && ReadByte(milliseconds) != ByteRead::kByte) {
       return false;
     }
     // A late answer to the cursor request is no key.
-    if (answer_owed_ != 0 && TakeOwedAnswerFirst()) continue;
+    if (answer_.owed() && answer_.TakeFirst()) continue;
     DecodedKey decoded = DecodeKey(Unread(), true);
     while (decoded.status == DecodedKey::Status::kIncomplete) {
       // The rest of a sequence follows within a few milliseconds, or the
@@ -293,12 +287,24 @@ bool Terminal::NextKey(int milliseconds, PcKey* key) {
 
 bool Terminal::ReadKey(PcKey* key) { return Acquire() && NextKey(0, key); }
 
-void Terminal::RestForKey(int milliseconds) {
+void Terminal::WaitBrieflyForKey(int milliseconds) {
   if (!Unread().empty()) return;  // a key is there already
   if (Acquire() && !ended_) {
     WaitReadable(fd_, milliseconds);
     return;
   }
+  if (fd_ >= 0 && !ended_) {
+    // Another's terminal: the run waits to come to the foreground and reads
+    // nothing. Asking for no event, the poll sleeps through the keys typed
+    // to the terminal's owner and wakes for a hang-up.
+    pollfd entry{fd_, 0, 0};
+    if (::poll(&entry, 1, milliseconds) > 0 && (entry.revents & kHangUp) != 0) {
+      ended_ = true;
+    }
+    Owned();  // notes a terminal that has gone
+    return;
+  }
+  if (ended_) return;
   // No keyboard: only time passes.
   timespec pause{
       static_cast<time_t>(milliseconds / 1000),
@@ -306,90 +312,136 @@ void Terminal::RestForKey(int milliseconds) {
   ::nanosleep(&pause, nullptr);
 }
 
-bool Terminal::WaitForKeyPress(std::int64_t deadline_ns) {
-  bool keyboard = Acquire() && !ended_;
-  int waiting = keyboard ? BytesWaiting(fd_) : 0;
+void Terminal::StartCount(PressWatch& watch) {
+  watch.continues = continues_;
+  watch.keyboard = Acquire() && !ended_;
+  watch.waiting = watch.keyboard ? BytesWaiting(fd_) : 0;
+  watch.readable_without_byte = false;
+  watch.checking_count = false;
   // With bytes already waiting the terminal is readable at once. It is told
   // to be readable only from one byte more on (VMIN), so that the wait still
   // sleeps until that byte comes; where that cannot be had, the count is
   // looked at every few milliseconds instead.
-  const bool minimum_changed = waiting > 0;
-  bool counting = waiting > 0 && !SetReadableFrom(waiting + 1);
-  bool surprised = false;
+  if (watch.waiting > 0) {
+    watch.minimum_changed = true;
+    watch.checking_count = !SetReadableFrom(watch.waiting + 1);
+  }
+}
+
+void Terminal::SleepWithoutKeyboard(const PressWatch& watch,
+                                    std::int64_t left_ns) {
+  // Signals are held from the look at the continues until the sleep has
+  // begun, so that a continue in between still ends the sleep.
+  sigset_t all;
+  sigset_t before;
+  ::sigfillset(&all);
+  ::sigprocmask(SIG_BLOCK, &all, &before);
+  if (continues_ == watch.continues) {
+    timespec pause{static_cast<time_t>(left_ns / kNanosecondsPerSecond),
+                   static_cast<long>(left_ns % kNanosecondsPerSecond)};
+    ::pselect(0, nullptr, nullptr, nullptr, &pause, &before);
+  }
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+short Terminal::SleepForByte(const PressWatch& watch, std::int64_t left_ns) {
+  if (watch.checking_count) {
+    // The terminal is readable all along: a poll would not sleep.
+    const std::int64_t pause_ns = std::min<std::int64_t>(
+        left_ns, kNewByteCheckMilliseconds * kNanosecondsPerMillisecond);
+    timespec pause{0, static_cast<long>(pause_ns)};
+    ::nanosleep(&pause, nullptr);
+    return 0;
+  }
+  pollfd entry{fd_, POLLIN, 0};
+  const int ready =
+      ::poll(&entry, 1,
+             static_cast<int>((left_ns + kNanosecondsPerMillisecond - 1) /
+                              kNanosecondsPerMillisecond));
+  if (ready > 0) return entry.revents;
+  // A signal: the loop looks again, at the continues too.
+  return ready < 0 && errno != EINTR ? POLLERR : 0;
+}
+
+bool Terminal::KeyBesideTheAnswer(PressWatch& watch, int now_waiting) {
+  // What came may be the late answer to the cursor request, which is no
+  // key: it is read to be taken in. What else is read stays unread for the
+  // next reader, the program or, given back, the shell.
+  const int before = static_cast<int>(Unread().size());
+  for (int i = 0; i < now_waiting; ++i) {
+    if (ReadByte(0) != ByteRead::kByte) break;
+  }
+  answer_.TakeAnywhere(true);
+  if (static_cast<int>(Unread().size()) - before > watch.waiting) return true;
+  // Only the answer came: the terminal holds nothing more now.
+  watch.waiting = BytesWaiting(fd_);
+  watch.checking_count =
+      watch.waiting > 0 && !SetReadableFrom(watch.waiting + 1);
+  if (watch.waiting == 0) SetReadableFrom(1);
+  return false;
+}
+
+void Terminal::ReadableWithoutByte(PressWatch& watch) {
+  if (watch.readable_without_byte) {
+    watch.checking_count = true;
+  } else {
+    watch.readable_without_byte = true;
+    watch.checking_count = !SetReadableFrom(watch.waiting + 1);
+  }
+}
+
+bool Terminal::WaitForNewKey(std::int64_t deadline_ns) {
+  PressWatch watch;
+  StartCount(watch);
   bool arrived = false;
   for (;;) {
     const std::int64_t left = deadline_ns - MonotonicNanoseconds();
     if (left <= 0) break;
-    if (!keyboard) {
-      timespec pause{static_cast<time_t>(left / kNanosecondsPerSecond),
-                     static_cast<long>(left % kNanosecondsPerSecond)};
-      ::nanosleep(&pause, nullptr);
+    if (continues_ != watch.continues) {
+      // Stopped and continued: the terminal may be another's now, or the
+      // run's again with its minimum lost. What came meanwhile was typed to
+      // the terminal's owner.
+      StartCount(watch);
       continue;
     }
-    short events = 0;
-    if (counting) {
-      // The terminal is readable all along: a poll would not sleep.
-      const std::int64_t pause_ns = std::min<std::int64_t>(
-          left, kNewByteCheckMilliseconds * kNanosecondsPerMillisecond);
-      timespec pause{0, static_cast<long>(pause_ns)};
-      ::nanosleep(&pause, nullptr);
-    } else {
-      events = WaitReadable(
-          fd_, static_cast<int>((left + kNanosecondsPerMillisecond - 1) /
-                                kNanosecondsPerMillisecond));
+    if (!watch.keyboard) {
+      SleepWithoutKeyboard(watch, left);
+      continue;
     }
+    const short events = SleepForByte(watch, left);
+    if (continues_ != watch.continues) continue;
     const int now_waiting = BytesWaiting(fd_);
-    if (now_waiting > waiting && answer_owed_ != 0) {
-      // What came may be the late answer to the cursor request, which is no
-      // key: it is read to be taken in. What else is read stays unread for
-      // the next reader, the program or, given back, the shell.
-      const std::size_t before = Unread().size();
-      for (int i = 0; i < now_waiting; ++i) {
-        if (ReadByte(0) != ByteRead::kByte) break;
+    if (now_waiting > watch.waiting) {
+      if (!Owned()) {
+        watch.keyboard = false;
+        continue;
       }
-      TakeOwedAnswerAnywhere(true);
-      const int kept = static_cast<int>(Unread().size() - before);
-      if (kept > waiting) {
+      if (!answer_.owed() || KeyBesideTheAnswer(watch, now_waiting)) {
         arrived = true;
         break;
       }
-      // Only the answer came: the terminal holds nothing more now.
-      waiting = BytesWaiting(fd_);
-      counting = waiting > 0 && !SetReadableFrom(waiting + 1);
-      if (waiting == 0) SetReadableFrom(1);
       continue;
-    }
-    if (now_waiting > waiting) {
-      arrived = true;
-      break;
     }
     if ((events & kHangUp) != 0) {
       // No key can come any more: only time passes.
       ended_ = true;
-      keyboard = false;
+      watch.keyboard = false;
       continue;
     }
-    if (now_waiting < waiting) {
+    if (now_waiting < watch.waiting) {
       // Another reader of the terminal took some: what is left counts.
-      waiting = now_waiting;
-      counting = !SetReadableFrom(waiting + 1) && waiting > 0;
+      watch.waiting = now_waiting;
+      watch.checking_count =
+          !SetReadableFrom(watch.waiting + 1) && watch.waiting > 0;
       continue;
     }
-    if (events == 0 || counting) {
-      surprised = false;
+    if (events == 0 || watch.checking_count) {
+      watch.readable_without_byte = false;
       continue;
     }
-    // Readable, yet no byte more: the minimum was lost (raw mode taken again
-    // after a stop) or this system's poll does not heed it. Set once more,
-    // and after a second time count instead.
-    if (surprised) {
-      counting = true;
-    } else {
-      surprised = true;
-      counting = !SetReadableFrom(waiting + 1);
-    }
+    ReadableWithoutByte(watch);
   }
-  if (minimum_changed) SetReadableFrom(1);
+  if (watch.minimum_changed) SetReadableFrom(1);
   return arrived;
 }
 
@@ -407,12 +459,8 @@ void Terminal::DiscardKeys() {
 }
 
 void Terminal::GiveBackUnread() {
-  // An answer still owed may be among the unread bytes, or still come in
-  // what the terminal holds: it goes back to no one.
-  if (answer_owed_ != 0) TakeOwedAnswerAnywhere(false);
   const sig_atomic_t begin = unread_begin_;
-  const sig_atomic_t end = unread_end_;
-  if (fd_ < 0 || !raw_ || (begin >= end && answer_owed_ == 0)) return;
+  if (fd_ < 0 || !raw_ || (begin >= unread_end_ && !answer_.owed())) return;
 #ifdef TIOCSTI
   // What the terminal still holds came after the unread bytes: it is taken
   // out and goes back behind them. Taken out only where the bytes can go
@@ -420,39 +468,37 @@ void Terminal::GiveBackUnread() {
   // to put in, so a call with no byte fails with EFAULT exactly then. Raw
   // mode is still on, so nothing is echoed or translated on the way in.
   char later[kUnreadCapacity];
-  int later_count = 0;
+  std::size_t later_count = 0;
 #ifdef __linux__
   if (::ioctl(fd_, TIOCSTI, nullptr) == 0 || errno != EFAULT) return;
   const int holds = BytesWaiting(fd_);
   if (holds <= kUnreadCapacity) {
-    while (later_count < holds) {
+    while (later_count < static_cast<std::size_t>(holds)) {
       const ssize_t got = ::read(fd_, later + later_count,
-                                 static_cast<std::size_t>(holds - later_count));
+                                 static_cast<std::size_t>(holds) - later_count);
       if (got <= 0) break;
-      later_count += static_cast<int>(got);
+      later_count += static_cast<std::size_t>(got);
     }
   }
 #endif
-  if (answer_owed_ != 0) {
-    // The answer came after the unread bytes: it is cut out of what the
-    // terminal held.
-    for (int at = 0; at < later_count; ++at) {
-      const CursorReport report = DecodeCursorReport(
-          std::string_view(later + at,
-                           static_cast<std::size_t>(later_count - at)),
-          false);
-      if (report.status != CursorReport::Status::kAnswer) continue;
-      const int count = static_cast<int>(report.consumed);
-      std::memmove(later + at, later + at + count,
-                   static_cast<std::size_t>(later_count - at - count));
-      later_count -= count;
-      break;
+  // An answer still owed goes back to no one: among the unread bytes, in
+  // what the terminal held, or begun in the one and ended in the other.
+  if (answer_.owed()) {
+    if (later_count <=
+        static_cast<std::size_t>(kUnreadCapacity - unread_end_)) {
+      std::memcpy(unread_ + unread_end_, later, later_count);
+      unread_end_ = unread_end_ + static_cast<sig_atomic_t>(later_count);
+      later_count = 0;
+      answer_.TakeAnywhere(false);
+    } else {
+      answer_.TakeAnywhere(false);
+      later_count = answer_.CutFrom(later, later_count);
     }
   }
-  for (sig_atomic_t i = begin; i < end; ++i) {
+  for (sig_atomic_t i = unread_begin_; i < unread_end_; ++i) {
     if (::ioctl(fd_, TIOCSTI, &unread_[i]) != 0) break;
   }
-  for (int i = 0; i < later_count; ++i) {
+  for (std::size_t i = 0; i < later_count; ++i) {
     if (::ioctl(fd_, TIOCSTI, &later[i]) != 0) break;
   }
 #endif

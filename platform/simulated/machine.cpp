@@ -94,7 +94,7 @@ void SimulatedMachine::JumpToNextKey(std::size_t after,
   }
 }
 
-void SimulatedMachine::RestForKey() {
+void SimulatedMachine::WaitBrieflyForKey() {
   // No processor to rest: nothing happens until the next key comes.
   if (!KeyWaiting()) JumpToNextKey(next_key_, kNoDeadline);
 }
@@ -104,7 +104,7 @@ bool SimulatedMachine::WaitForKey() {
   return true;
 }
 
-void SimulatedMachine::WaitForKeyPress(MonotonicTime deadline) {
+void SimulatedMachine::WaitForNewKey(MonotonicTime deadline) {
   const MonotonicTime start = now;
   // Keys already there when the wait begins do not end it; the first one to
   // come does, and stays for whoever reads next.
@@ -165,7 +165,7 @@ void SimulatedMachine::AbandonOutputFile(OutputFileId id) {
   if (NewContent* file = Find(id)) *file = NewContent{};
 }
 
-void SimulatedMachine::EndProcess(int status) {
+void SimulatedMachine::CarryOutEndProcess(int status) {
   new_contents_.clear();
   exit_status = status;
   throw ProgramExit{status};

@@ -72,7 +72,7 @@ class SimulatedMachine final : public Host {
   std::string output;
   /// The clock, from 0 at the start.
   MonotonicTime now = 0;
-  /// Each WaitForKeyPress: how long it was asked to last at most
+  /// Each WaitForNewKey: how long it was asked to last at most
   /// (kNoDeadline for no limit) and how long it lasted.
   struct Wait {
     MonotonicTime asked;
@@ -116,9 +116,9 @@ class SimulatedMachine final : public Host {
   void WriteOutput(std::string_view bytes) override { output += bytes; }
   int ReadInputByte() override;
   bool ReadKey(PcKey* key) override;
-  void RestForKey() override;
+  void WaitBrieflyForKey() override;
   bool WaitForKey() override;
-  void WaitForKeyPress(MonotonicTime deadline) override;
+  void WaitForNewKey(MonotonicTime deadline) override;
   void DiscardKeys() override;
   MonotonicTime Now() override { return now; }
   FileError BeginOutputFile(std::string_view name, OutputFileId* id) override;
@@ -127,7 +127,7 @@ class SimulatedMachine final : public Host {
   void AbandonOutputFile(OutputFileId id) override;
 
  protected:
-  void EndProcess(int status) override;
+  void CarryOutEndProcess(int status) override;
 
  private:
   /// A file being written: its name and new content; released when the

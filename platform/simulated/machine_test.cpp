@@ -32,7 +32,7 @@ int EndOf(SimulatedMachine& machine, Action&& action) {
 TEST(SimulatedMachineWaitTest, KeyArrivingMidWaitEndsIt) {
   SimulatedMachine machine;
   machine.keys = {{40 * kMillisecond, kA}};
-  machine.WaitForKeyPress(91 * kMillisecond);
+  machine.WaitForNewKey(91 * kMillisecond);
   ASSERT_EQ(machine.waits.size(), 1u);
   EXPECT_EQ(machine.waits[0].asked, 91 * kMillisecond);
   EXPECT_EQ(machine.waits[0].lasted, 40 * kMillisecond);
@@ -48,8 +48,8 @@ TEST(SimulatedMachineWaitTest, KeyAlreadyWaitingDoesNotEndIt) {
   // begins, and so is one typed before any wait.
   SimulatedMachine machine;
   machine.keys = {{0, kA}, {40, kB}};
-  machine.WaitForKeyPress(machine.Now() + 91);
-  machine.WaitForKeyPress(machine.Now() + 91);
+  machine.WaitForNewKey(machine.Now() + 91);
+  machine.WaitForNewKey(machine.Now() + 91);
   ASSERT_EQ(machine.waits.size(), 2u);
   EXPECT_EQ(machine.waits[0].lasted, 40);
   EXPECT_EQ(machine.waits[1].lasted, 91);
@@ -59,18 +59,18 @@ TEST(SimulatedMachineWaitTest, KeyAlreadyWaitingDoesNotEndIt) {
 TEST(SimulatedMachineWaitTest, KeyAtTheDeadlineLeavesTheFullWait) {
   SimulatedMachine machine;
   machine.keys = {{91, kA}, {200, kB}};
-  machine.WaitForKeyPress(91);
+  machine.WaitForNewKey(91);
   EXPECT_EQ(machine.waits[0].lasted, 91);
   // The key came as the wait ran out; it is waiting now, so the next wait
   // runs on to the later key.
-  machine.WaitForKeyPress(kNoDeadline);
+  machine.WaitForNewKey(kNoDeadline);
   EXPECT_EQ(machine.waits[1].asked, kNoDeadline);
   EXPECT_EQ(machine.waits[1].lasted, 109);
 }
 
 TEST(SimulatedMachineWaitTest, TimedWaitWithoutKeysRunsToItsDeadline) {
   SimulatedMachine machine;
-  machine.WaitForKeyPress(500);
+  machine.WaitForNewKey(500);
   EXPECT_EQ(machine.now, 500);
   EXPECT_EQ(machine.waits[0].lasted, 500);
 }
@@ -83,9 +83,10 @@ TEST(SimulatedMachineWaitTest, WaitsThatNothingCanEndEndTheRun) {
     void (*wait)(SimulatedMachine&);
   } cases[] = {
       {"a wait for a key press without a limit",
-       [](SimulatedMachine& m) { m.WaitForKeyPress(kNoDeadline); }},
+       [](SimulatedMachine& m) { m.WaitForNewKey(kNoDeadline); }},
       {"a wait for a key", [](SimulatedMachine& m) { m.WaitForKey(); }},
-      {"a rest of the key poll", [](SimulatedMachine& m) { m.RestForKey(); }},
+      {"a rest of the key poll",
+       [](SimulatedMachine& m) { m.WaitBrieflyForKey(); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -111,13 +112,13 @@ TEST(SimulatedMachineWaitTest, WaitForKeyAndRestJumpToTheNextKey) {
   EXPECT_EQ(machine.now, 30);
   // A key waiting: no time passes.
   EXPECT_TRUE(machine.WaitForKey());
-  machine.RestForKey();
+  machine.WaitBrieflyForKey();
   EXPECT_EQ(machine.now, 30);
   PcKey key;
   ASSERT_TRUE(machine.ReadKey(&key));
   EXPECT_EQ(key, kA);
   EXPECT_FALSE(machine.ReadKey(&key));
-  machine.RestForKey();
+  machine.WaitBrieflyForKey();
   EXPECT_EQ(machine.now, 70);
   ASSERT_TRUE(machine.ReadKey(&key));
   EXPECT_EQ(key, kB);
@@ -200,9 +201,9 @@ TEST(SimulatedMachineScreenTest, CarriesOutTheChanges) {
   EXPECT_EQ(machine.ScreenRow(3), "y");
 }
 
-TEST(SimulatedMachineExitTest, ThrowsTheStatusAndRecordsIt) {
+TEST(SimulatedMachineEndProcessTest, ThrowsTheStatusAndRecordsIt) {
   SimulatedMachine machine;
-  EXPECT_EQ(EndOf(machine, [&] { machine.Exit(76); }), 76);
+  EXPECT_EQ(EndOf(machine, [&] { machine.EndProcess(76); }), 76);
   EXPECT_EQ(machine.exit_status, 76);
 }
 
@@ -223,7 +224,7 @@ TEST(SimulatedMachineFilesTest, NewContentTakesThePlaceAtTheCommit) {
   EXPECT_NE(machine.WriteOutputFile(id, "x"), FileError::kNone);
 }
 
-TEST(SimulatedMachineFilesTest, AbandonAndExitLeaveTheOldContent) {
+TEST(SimulatedMachineFilesTest, AbandonAndEndProcessLeaveTheOldContent) {
   SimulatedMachine machine;
   machine.WriteFile("log.txt", "old");
   OutputFileId first = -1;
@@ -234,7 +235,7 @@ TEST(SimulatedMachineFilesTest, AbandonAndExitLeaveTheOldContent) {
   ASSERT_EQ(machine.WriteOutputFile(first, "new"), FileError::kNone);
   machine.AbandonOutputFile(first);
   EXPECT_EQ(machine.ReadFile("log.txt"), "old");
-  EXPECT_EQ(EndOf(machine, [&] { machine.Exit(6); }), 6);
+  EXPECT_EQ(EndOf(machine, [&] { machine.EndProcess(6); }), 6);
   EXPECT_EQ(machine.FileNames(), std::vector<std::string>{"log.txt"});
 }
 

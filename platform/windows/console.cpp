@@ -158,7 +158,7 @@ ScreenGeometry WindowsConsole::StartScreen(void* output) {
   return screen;
 }
 
-void WindowsConsole::Carry(const std::vector<ConsoleOperation>& operations) {
+void WindowsConsole::CarryOut(const std::vector<ConsoleOperation>& operations) {
   const WCHAR blank = L' ';
   for (const ConsoleOperation& op : operations) {
     switch (op.kind) {
@@ -210,7 +210,7 @@ void WindowsConsole::Carry(const std::vector<ConsoleOperation>& operations) {
 void WindowsConsole::Draw(const std::vector<ScreenChange>& changes,
                           ScreenPosition cursor) {
   const ConsoleRenderer renderer(rows_, width_, origin_);
-  Carry(renderer.Render(changes, cursor));
+  CarryOut(renderer.Render(changes, cursor));
   cursor_column_ = cursor.column;
   cursor_row_ = cursor.row;
 }
@@ -341,7 +341,7 @@ void WindowsConsole::QueueWaitingKeys() {
   }
 }
 
-void WindowsConsole::WaitForKeyPress(MonotonicTime deadline) {
+void WindowsConsole::WaitForNewKey(MonotonicTime deadline) {
   if (!AcquireKeyboard()) {
     SleepUntil(deadline);
     return;

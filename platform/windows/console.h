@@ -34,11 +34,11 @@ class WindowsConsole {
   WindowsConsole(const WindowsConsole&) = delete;
   WindowsConsole& operator=(const WindowsConsole&) = delete;
 
-  /// Takes the screen over on `output` (a console's screen buffer): its
-  /// window's size and the cursor, relative to the window.
   /// The size of the console window of `output`, 25 x 80 when it tells
   /// none; the cursor in column 1 of the last row. Changes nothing.
   static ScreenGeometry ScreenSize(void* output);
+  /// Takes the screen over on `output` (a console's screen buffer): its
+  /// window's size and the cursor, relative to the window.
   ScreenGeometry StartScreen(void* output);
 
   /// Carries out the screen model's changes, then puts the cursor at
@@ -55,7 +55,7 @@ class WindowsConsole {
   /// Waits until a key comes beyond those already there, or until
   /// `deadline` (on MonotonicNanoseconds; kNoDeadline: no limit); that key
   /// stays unread. Without a keyboard only the time passes.
-  void WaitForKeyPress(MonotonicTime deadline);
+  void WaitForNewKey(MonotonicTime deadline);
 
   /// Discards the keys typed ahead: the console's and the queue's.
   void DiscardKeys();
@@ -88,7 +88,7 @@ class WindowsConsole {
   void QueueWaitingKeys();
   /// Puts the queue's records back into the console before those there.
   void GiveBackQueuedKeys();
-  void Carry(const std::vector<ConsoleOperation>& operations);
+  void CarryOut(const std::vector<ConsoleOperation>& operations);
 
   void* output_ = nullptr;
   void* input_ = nullptr;

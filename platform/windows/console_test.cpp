@@ -156,7 +156,7 @@ TEST_F(ConsoleKeysTest, ReadingAKeyLeavesTheOthersInTheConsole) {
   EXPECT_EQ(WaitingCharacters(), "bc");
 }
 
-TEST_F(ConsoleKeysTest, WaitForKeyPressEndsAtANewKeyAndLeavesIt) {
+TEST_F(ConsoleKeysTest, WaitForNewKeyEndsAtANewKeyAndLeavesIt) {
   Type({Press('x'), Release('x')});
   WindowsConsole console;
   std::thread typist([this] {
@@ -166,7 +166,7 @@ TEST_F(ConsoleKeysTest, WaitForKeyPressEndsAtANewKeyAndLeavesIt) {
     Type({Press('y')});
   });
   const MonotonicTime start = MonotonicNanoseconds();
-  console.WaitForKeyPress(start + 5000 * kNanosecondsPerMillisecond);
+  console.WaitForNewKey(start + 5000 * kNanosecondsPerMillisecond);
   const MonotonicTime lasted = MonotonicNanoseconds() - start;
   typist.join();
   EXPECT_GE(lasted, 240 * kNanosecondsPerMillisecond);
@@ -179,7 +179,7 @@ TEST_F(ConsoleKeysTest, KeysWaitingBeforeDoNotEndTheWait) {
   Type({Press('x'), Release('x'), Press('z')});
   WindowsConsole console;
   const MonotonicTime start = MonotonicNanoseconds();
-  console.WaitForKeyPress(start + 300 * kNanosecondsPerMillisecond);
+  console.WaitForNewKey(start + 300 * kNanosecondsPerMillisecond);
   const MonotonicTime lasted = MonotonicNanoseconds() - start;
   EXPECT_GE(lasted, 300 * kNanosecondsPerMillisecond);
   EXPECT_LT(lasted, 3000 * kNanosecondsPerMillisecond);
@@ -206,7 +206,7 @@ TEST_F(ConsoleKeysTest, DiscardKeysDropsTheQueueAndTheConsolesKeys) {
   Type({Press('x')});
   WindowsConsole console;
   // The wait moves the waiting key into the console's own queue.
-  console.WaitForKeyPress(MonotonicNanoseconds());
+  console.WaitForNewKey(MonotonicNanoseconds());
   Type({Press('y')});
   console.DiscardKeys();
   EXPECT_EQ(Describe(ReadAll(console)), "");
@@ -219,7 +219,7 @@ TEST_F(ConsoleKeysTest, TheEndGivesQueuedKeysBackBeforeLaterOnes) {
     PcKey key;
     ASSERT_TRUE(console.ReadKey(&key));
     EXPECT_EQ(key, CharacterKey('a'));
-    console.WaitForKeyPress(MonotonicNanoseconds());
+    console.WaitForNewKey(MonotonicNanoseconds());
     Type({Press('c')});
   }
   EXPECT_EQ(WaitingCharacters(), "bc");

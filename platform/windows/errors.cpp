@@ -46,8 +46,8 @@ constexpr Mapping kMappings[] = {
 
 }  // namespace
 
-FileError WindowsFileError(std::uint32_t error, WindowsFileStep step) {
-  const bool writing = step == WindowsFileStep::kWrite;
+FileError FileErrorOf(std::uint32_t error, FileStep step) {
+  const bool writing = step == FileStep::kWrite;
   for (const Mapping& mapping : kMappings) {
     if (mapping.error != error) continue;
     if (mapping.number != kFull) return mapping.number;

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/host.h"
+#include "platform/file_error.h"
 
 namespace zambrik {
 
@@ -36,16 +36,9 @@ constexpr WindowsErrorCode kWindowsErrorCodes[] = {
 #include "platform/windows/error_codes.def"
 };
 
-/// The step of putting out an output file that a Windows call failed in.
-enum class WindowsFileStep {
-  kOpen,    // opening an existing file, or making the new one beside it
-  kCreate,  // creating a file that did not exist
-  kWrite,   // writing the bytes out and putting the file in place
-};
-
 /// The program's error number for Windows' `error` in `step`: 76 "Pfad
 /// nicht gefunden" for ERROR_PATH_NOT_FOUND, 61 "Diskette/Festplatte voll"
 /// for ERROR_DISK_FULL while writing out.
-FileError WindowsFileError(std::uint32_t error, WindowsFileStep step);
+FileError FileErrorOf(std::uint32_t error, FileStep step);
 
 }  // namespace zambrik

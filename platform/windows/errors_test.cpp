@@ -18,7 +18,7 @@ constexpr FileError kDiskNotReady = FileError::kDiskNotReady;
 constexpr FileError kPathFileAccessError = FileError::kPathFileAccessError;
 constexpr FileError kPathNotFound = FileError::kPathNotFound;
 
-using Step = WindowsFileStep;
+using Step = FileStep;
 
 struct Case {
   const char* name;
@@ -67,9 +67,9 @@ constexpr Case kCases[] = {
 TEST(WindowsErrors, EachCodeHasItsNumberInEachStep) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(WindowsFileError(c.error, Step::kOpen), c.open);
-    EXPECT_EQ(WindowsFileError(c.error, Step::kCreate), c.open);
-    EXPECT_EQ(WindowsFileError(c.error, Step::kWrite), c.write);
+    EXPECT_EQ(FileErrorOf(c.error, Step::kOpen), c.open);
+    EXPECT_EQ(FileErrorOf(c.error, Step::kCreate), c.open);
+    EXPECT_EQ(FileErrorOf(c.error, Step::kWrite), c.write);
   }
 }
 

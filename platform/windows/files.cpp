@@ -19,8 +19,8 @@ namespace {
 #include "platform/windows/error_codes.def"
 
 /// The program's error number for the thread's last error.
-FileError Failure(WindowsFileStep step, DWORD error = ::GetLastError()) {
-  return WindowsFileError(error, step);
+FileError Failure(FileStep step, DWORD error = ::GetLastError()) {
+  return FileErrorOf(error, step);
 }
 
 const wchar_t* Wide(const std::u16string& text) {
@@ -53,22 +53,35 @@ FileError WindowsFiles::Begin(const std::u16string& path, OutputFileId* id) {
     ++free_slot;
   }
   if (free_slot == kSlots) {
-    return Failure(WindowsFileStep::kOpen, ERROR_TOO_MANY_OPEN_FILES);
+    return Failure(FileStep::kOpen, ERROR_TOO_MANY_OPEN_FILES);
   }
   Slot& slot = slots_[free_slot];
   slot = Slot{};
+  FileError status = FullPath(path, &slot.target);
+  if (status == FileError::kNone) status = LookAtOldFile(slot);
+  // A device has taken the bytes in place already.
+  if (status == FileError::kNone && slot.handle == nullptr) {
+    status = BeginFreshFile(slot);
+  }
+  if (status == FileError::kNone) *id = free_slot;
+  return status;
+}
 
-  // The full path: the fresh file goes into its directory, and Wine's
+FileError WindowsFiles::FullPath(const std::u16string& path,
+                                 std::u16string* full) {
+  // The fresh file goes into the full path's directory, and Wine's
   // ReplaceFileW finds no directory in a name without "\".
   const DWORD size = ::GetFullPathNameW(Wide(path), 0, nullptr, nullptr);
-  if (size == 0) return Failure(WindowsFileStep::kOpen);
-  slot.target.resize(size);
+  if (size == 0) return Failure(FileStep::kOpen);
+  full->resize(size);
   const DWORD length = ::GetFullPathNameW(
-      Wide(path), size, reinterpret_cast<wchar_t*>(slot.target.data()),
-      nullptr);
-  if (length == 0 || length >= size) return Failure(WindowsFileStep::kOpen);
-  slot.target.resize(length);
+      Wide(path), size, reinterpret_cast<wchar_t*>(full->data()), nullptr);
+  if (length == 0 || length >= size) return Failure(FileStep::kOpen);
+  full->resize(length);
+  return FileError::kNone;
+}
 
+FileError WindowsFiles::LookAtOldFile(Slot& slot) {
   // Opening fails where the old file refuses writing: read-only, a
   // directory, held by another program without sharing. The read-only
   // attribute is looked at first, since an administrator's process could
@@ -76,7 +89,7 @@ FileError WindowsFiles::Begin(const std::u16string& path, OutputFileId* id) {
   const DWORD attributes = ::GetFileAttributesW(Wide(slot.target));
   if (attributes != INVALID_FILE_ATTRIBUTES &&
       (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-    return Failure(WindowsFileStep::kOpen, ERROR_ACCESS_DENIED);
+    return Failure(FileStep::kOpen, ERROR_ACCESS_DENIED);
   }
   HANDLE probe =
       ::CreateFileW(Wide(slot.target), GENERIC_WRITE,
@@ -84,23 +97,22 @@ FileError WindowsFiles::Begin(const std::u16string& path, OutputFileId* id) {
                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (probe == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND) {
-      return Failure(WindowsFileStep::kOpen, error);
-    }
-  } else {
-    slot.existed = true;
-    if (::GetFileType(probe) != FILE_TYPE_DISK) {
-      // A device takes the bytes in place.
-      slot.handle = probe;
-      slot.in_place = true;
-      slot.truncated = true;
-      *id = free_slot;
-      return FileError::kNone;
-    }
-    ::CloseHandle(probe);
+    return error == ERROR_FILE_NOT_FOUND ? FileError::kNone
+                                         : Failure(FileStep::kOpen, error);
   }
+  slot.existed = true;
+  if (::GetFileType(probe) != FILE_TYPE_DISK) {
+    // A device takes the bytes in place.
+    slot.handle = probe;
+    slot.in_place = true;
+    slot.truncated = true;
+    return FileError::kNone;
+  }
+  ::CloseHandle(probe);
+  return FileError::kNone;
+}
 
-  // The new content goes to a fresh file beside it.
+FileError WindowsFiles::BeginFreshFile(Slot& slot) {
   const std::u16string directory(DirectoryPart(slot.target));
   HANDLE fresh = INVALID_HANDLE_VALUE;
   DWORD error = ERROR_SUCCESS;
@@ -119,26 +131,24 @@ FileError WindowsFiles::Begin(const std::u16string& path, OutputFileId* id) {
   if (fresh == INVALID_HANDLE_VALUE) {
     slot.fresh.clear();
     if (!slot.existed || error != ERROR_ACCESS_DENIED) {
-      return Failure(
-          slot.existed ? WindowsFileStep::kOpen : WindowsFileStep::kCreate,
-          error);
+      return Failure(slot.existed ? FileStep::kOpen : FileStep::kCreate, error);
     }
-    // The directory takes no new file but the file itself may be written:
-    // write it in place, as it always could be.
-    HANDLE in_place =
-        ::CreateFileW(Wide(slot.target), GENERIC_WRITE, FILE_SHARE_READ,
-                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (in_place == INVALID_HANDLE_VALUE) {
-      return Failure(WindowsFileStep::kOpen);
-    }
-    slot.handle = in_place;
-    slot.in_place = true;
-    *id = free_slot;
-    return FileError::kNone;
+    return BeginInPlace(slot);
   }
   slot.handle = fresh;
   slot.truncated = true;
-  *id = free_slot;
+  return FileError::kNone;
+}
+
+FileError WindowsFiles::BeginInPlace(Slot& slot) {
+  // The directory takes no new file but the file itself may be written:
+  // it is written in place, as it always could be.
+  HANDLE in_place =
+      ::CreateFileW(Wide(slot.target), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (in_place == INVALID_HANDLE_VALUE) return Failure(FileStep::kOpen);
+  slot.handle = in_place;
+  slot.in_place = true;
   return FileError::kNone;
 }
 
@@ -146,11 +156,11 @@ FileError WindowsFiles::Write(OutputFileId id, std::string_view bytes) {
   const std::lock_guard<std::mutex> hold(lock_);
   Slot* slot = Find(id);
   if (slot == nullptr) {
-    return Failure(WindowsFileStep::kWrite, ERROR_INVALID_HANDLE);
+    return Failure(FileStep::kWrite, ERROR_INVALID_HANDLE);
   }
   if (!slot->truncated) {
     // Written in place, the old content goes at the first write-out.
-    if (!::SetEndOfFile(slot->handle)) return Failure(WindowsFileStep::kWrite);
+    if (!::SetEndOfFile(slot->handle)) return Failure(FileStep::kWrite);
     slot->truncated = true;
   }
   while (!bytes.empty()) {
@@ -158,11 +168,11 @@ FileError WindowsFiles::Write(OutputFileId id, std::string_view bytes) {
         bytes.size() > MAXDWORD ? MAXDWORD : static_cast<DWORD>(bytes.size());
     DWORD written = 0;
     if (!::WriteFile(slot->handle, bytes.data(), asked, &written, nullptr)) {
-      return Failure(WindowsFileStep::kWrite);
+      return Failure(FileStep::kWrite);
     }
     // A write that takes nothing has found the disk full.
     if (written == 0) {
-      return Failure(WindowsFileStep::kWrite, ERROR_DISK_FULL);
+      return Failure(FileStep::kWrite, ERROR_DISK_FULL);
     }
     bytes.remove_prefix(written);
   }
@@ -173,18 +183,18 @@ FileError WindowsFiles::Commit(OutputFileId id) {
   const std::lock_guard<std::mutex> hold(lock_);
   Slot* slot = Find(id);
   if (slot == nullptr) {
-    return Failure(WindowsFileStep::kWrite, ERROR_INVALID_HANDLE);
+    return Failure(FileStep::kWrite, ERROR_INVALID_HANDLE);
   }
   FileError status = FileError::kNone;
   if (!slot->truncated && !::SetEndOfFile(slot->handle)) {
-    status = Failure(WindowsFileStep::kWrite);
+    status = Failure(FileStep::kWrite);
   }
   if (!slot->in_place && !::FlushFileBuffers(slot->handle) &&
       status == FileError::kNone) {
-    status = Failure(WindowsFileStep::kWrite);
+    status = Failure(FileStep::kWrite);
   }
   if (!::CloseHandle(slot->handle) && status == FileError::kNone) {
-    status = Failure(WindowsFileStep::kWrite);
+    status = Failure(FileStep::kWrite);
   }
   slot->handle = nullptr;
   if (slot->in_place) return status;
@@ -195,7 +205,7 @@ FileError WindowsFiles::Commit(OutputFileId id) {
                              REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
             : ::MoveFileExW(Wide(slot->fresh), Wide(slot->target),
                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!placed) status = Failure(WindowsFileStep::kWrite);
+    if (!placed) status = Failure(FileStep::kWrite);
   }
   if (status != FileError::kNone) ::DeleteFileW(Wide(slot->fresh));
   slot->fresh.clear();

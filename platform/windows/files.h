@@ -59,6 +59,17 @@ class WindowsFiles {
   Slot* Find(OutputFileId id);
   void AbandonSlot(Slot& slot);
 
+  // The steps of Begin, each failing as opening the file would.
+  /// The full path of `path`, where the fresh file's directory is found.
+  static FileError FullPath(const std::u16string& path, std::u16string* full);
+  /// Whether the old file is there and may be written; a device is opened
+  /// to take the bytes in place.
+  static FileError LookAtOldFile(Slot& slot);
+  /// Makes the fresh file beside the target, or, when the directory takes
+  /// none, opens the old file to be written in place.
+  FileError BeginFreshFile(Slot& slot);
+  static FileError BeginInPlace(Slot& slot);
+
   std::mutex lock_;
   Slot slots_[kSlots];
   std::uint32_t fresh_count_ = 0;

@@ -1,7 +1,10 @@
 #include "platform/windows/host.h"
 
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <tlhelp32.h>
 
+#include "platform/windows/command_line.h"
 #include "platform/windows/text.h"
 
 namespace zambrik {
@@ -49,6 +52,90 @@ BOOL WINAPI OnControlEvent(DWORD event) {
   return TRUE;
 }
 
+const wchar_t* Wide(const std::u16string& text) {
+  return reinterpret_cast<const wchar_t*>(text.c_str());
+}
+
+std::u16string EnvironmentValue(const wchar_t* name) {
+  std::u16string value(::GetEnvironmentVariableW(name, nullptr, 0), u'\0');
+  if (value.empty()) return value;
+  const DWORD length =
+      ::GetEnvironmentVariableW(name, reinterpret_cast<wchar_t*>(value.data()),
+                                static_cast<DWORD>(value.size()));
+  value.resize(length < value.size() ? length : 0);
+  return value;
+}
+
+/// The time a process started, 0 when it cannot be read.
+ULONGLONG StartTime(HANDLE process) {
+  FILETIME created{};
+  FILETIME ended{};
+  FILETIME kernel{};
+  FILETIME user{};
+  if (!::GetProcessTimes(process, &created, &ended, &kernel, &user)) return 0;
+  return (ULONGLONG{created.dwHighDateTime} << 32) | created.dwLowDateTime;
+}
+
+/// The file name of the program that started this one, empty when it
+/// cannot be told: it is not among the processes, or it has ended and its
+/// number names a later one.
+std::u16string ParentProgram() {
+  HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return {};
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  const DWORD self = ::GetCurrentProcessId();
+  DWORD parent = 0;
+  for (BOOL more = ::Process32FirstW(snapshot, &entry); more && parent == 0;
+       more = ::Process32NextW(snapshot, &entry)) {
+    if (entry.th32ProcessID == self) parent = entry.th32ParentProcessID;
+  }
+  std::u16string name;
+  for (BOOL more = parent != 0 && ::Process32FirstW(snapshot, &entry);
+       more && name.empty(); more = ::Process32NextW(snapshot, &entry)) {
+    if (entry.th32ProcessID == parent) {
+      name = reinterpret_cast<const char16_t*>(entry.szExeFile);
+    }
+  }
+  ::CloseHandle(snapshot);
+  if (name.empty()) return name;
+  // A process that started after this one has only taken over the number
+  // of a parent that is gone.
+  HANDLE process =
+      ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, parent);
+  if (process != nullptr) {
+    const ULONGLONG parent_start = StartTime(process);
+    const ULONGLONG own_start = StartTime(::GetCurrentProcess());
+    if (parent_start != 0 && own_start != 0 && parent_start > own_start) {
+      name.clear();
+    }
+    ::CloseHandle(process);
+  }
+  return name;
+}
+
+/// The full path of the first file that a PATH search for `name` finds,
+/// on the PATH this process got, which is the one its parent searched.
+std::u16string FindOnPath(std::u16string_view name) {
+  for (const std::u16string& file : PathSearchCandidates(
+           name, EnvironmentValue(L"PATH"), EnvironmentValue(L"PATHEXT"))) {
+    const DWORD attributes = ::GetFileAttributesW(Wide(file));
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      continue;
+    }
+    std::u16string full(::GetFullPathNameW(Wide(file), 0, nullptr, nullptr),
+                        u'\0');
+    const DWORD length =
+        ::GetFullPathNameW(Wide(file), static_cast<DWORD>(full.size()),
+                           reinterpret_cast<wchar_t*>(full.data()), nullptr);
+    if (length == 0 || length >= full.size()) return {};
+    full.resize(length);
+    return full;
+  }
+  return {};
+}
+
 bool IsConsole(HANDLE handle) {
   DWORD mode = 0;
   return handle != INVALID_HANDLE_VALUE && handle != nullptr &&
@@ -65,9 +152,11 @@ WindowsHost::WindowsHost()
   const std::u16string_view command_line(
       reinterpret_cast<const char16_t*>(::GetCommandLineW()));
   command_tail_ = Cp437FromUtf16(CommandTailOfCommandLine(command_line));
+  const std::u16string typed =
+      CommandLineAsTyped(command_line, {ParentProgram, FindOnPath});
   wchar_t* block = ::GetEnvironmentStringsW();
-  environment_ = ProgramEnvironment(reinterpret_cast<const char16_t*>(block),
-                                    command_line);
+  environment_ =
+      ProgramEnvironment(reinterpret_cast<const char16_t*>(block), typed);
   if (block != nullptr) ::FreeEnvironmentStringsW(block);
   handler_console = &console_;
   handler_files = &files_;
@@ -99,7 +188,7 @@ int WindowsHost::ReadInputByte() {
   return byte;
 }
 
-void WindowsHost::RestForKey() {
+void WindowsHost::WaitBrieflyForKey() {
   // The console's input wakes the wait only when a record comes.
   if (!console_.WaitForKey()) ::Sleep(kKeyRestMilliseconds);
 }
@@ -110,7 +199,7 @@ FileError WindowsHost::BeginOutputFile(std::string_view name,
   return files_.Begin(Utf16FromCp437(name), id);
 }
 
-void WindowsHost::EndProcess(int status) {
+void WindowsHost::CarryOutEndProcess(int status) {
   ::SetConsoleCtrlHandler(&OnControlEvent, FALSE);
   files_.AbandonAll();
   console_.Restore();

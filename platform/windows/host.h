@@ -9,6 +9,7 @@
 // code page.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/host.h"
@@ -29,10 +30,20 @@ class WindowsHost final : public Host {
   /// The command line after the program's name, as typed.
   std::string CommandTail() const override { return command_tail_; }
   /// The process environment, and behind it the CMDLINE entry the host adds
-  /// when none holds CMDLINE (see ProgramEnvironment).
+  /// when none holds CMDLINE (see ProgramEnvironment), with the program's
+  /// name as typed where PowerShell wrote the path it found
+  /// (CommandLineAsTyped).
   std::size_t EnvironmentCount() const override { return environment_.size(); }
   std::string EnvironmentAt(std::size_t index) const override {
     return environment_[index];
+  }
+  /// The entries are held in code page 437 already: searched in place.
+  std::size_t FindEnvironmentEntry(std::string_view word,
+                                   std::size_t from) const override {
+    for (std::size_t i = from; i < environment_.size(); ++i) {
+      if (environment_[i].find(word) != std::string::npos) return i;
+    }
+    return environment_.size();
   }
   bool InputIsConsole() const override { return input_is_console_; }
   bool OutputIsConsole() const override { return output_is_console_; }
@@ -47,10 +58,10 @@ class WindowsHost final : public Host {
   void WriteOutput(std::string_view bytes) override;
   int ReadInputByte() override;
   bool ReadKey(PcKey* key) override { return console_.ReadKey(key); }
-  void RestForKey() override;
+  void WaitBrieflyForKey() override;
   bool WaitForKey() override { return console_.WaitForKey(); }
-  void WaitForKeyPress(MonotonicTime deadline) override {
-    console_.WaitForKeyPress(deadline);
+  void WaitForNewKey(MonotonicTime deadline) override {
+    console_.WaitForNewKey(deadline);
   }
   void DiscardKeys() override { console_.DiscardKeys(); }
   MonotonicTime Now() override { return MonotonicNanoseconds(); }
@@ -64,7 +75,7 @@ class WindowsHost final : public Host {
   void AbandonOutputFile(OutputFileId id) override { files_.Abandon(id); }
 
  protected:
-  void EndProcess(int status) override;
+  void CarryOutEndProcess(int status) override;
 
  private:
   std::string command_tail_;

@@ -109,6 +109,14 @@ TEST(WindowsHostTest, EnvironmentAndTheCmdlineEntry) {
     EXPECT_NE(std::find(entries.begin(), entries.end(), "ZAMBRIK_TEST=\x84?"),
               entries.end());
     EXPECT_EQ(entries.back(), "CMDLINE=" + command_line);
+    // The search finds the same entries, from any place on.
+    const std::size_t test_entry =
+        std::find(entries.begin(), entries.end(), "ZAMBRIK_TEST=\x84?") -
+        entries.begin();
+    EXPECT_EQ(host.FindEnvironmentEntry("ZAMBRIK_TEST=", 0), test_entry);
+    EXPECT_EQ(host.FindEnvironmentEntry("CMDLINE", 0), entries.size() - 1);
+    EXPECT_EQ(host.FindEnvironmentEntry("ZAMBRIK_TEST=", test_entry + 1),
+              entries.size());
   }
   ASSERT_TRUE(::SetEnvironmentVariableW(L"CMDLINE", L"calc 1+1"));
   {

@@ -5,9 +5,6 @@
 namespace zambrik {
 namespace {
 
-constexpr std::string_view kCmdline = "CMDLINE";
-constexpr std::string_view kCmdlineEntry = "CMDLINE=";
-
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 
 }  // namespace
@@ -44,37 +41,6 @@ std::u16string Utf16FromCp437(std::string_view cp437) {
 
 char16_t CellGlyph(unsigned char byte) {
   return static_cast<char16_t>(Cp437Glyph(byte));
-}
-
-std::u16string_view CommandTailOfCommandLine(std::u16string_view command_line) {
-  std::size_t end = 0;
-  if (!command_line.empty() && command_line[0] == u'"') {
-    end = command_line.find(u'"', 1);
-    end = end == std::u16string_view::npos ? command_line.size() : end + 1;
-  } else {
-    end = command_line.find_first_of(u" \t");
-    if (end == std::u16string_view::npos) end = command_line.size();
-  }
-  return command_line.substr(end);
-}
-
-std::vector<std::string> ProgramEnvironment(const char16_t* block,
-                                            std::u16string_view command_line) {
-  std::vector<std::string> entries;
-  bool has_cmdline = false;
-  for (const char16_t* entry = block; entry != nullptr && *entry != u'\0';) {
-    const std::u16string_view text(entry);
-    entry += text.size() + 1;
-    if (text[0] == u'=') continue;
-    entries.push_back(Cp437FromUtf16(text));
-    has_cmdline =
-        has_cmdline || entries.back().find(kCmdline) != std::string::npos;
-  }
-  if (!has_cmdline) {
-    entries.push_back(std::string(kCmdlineEntry) +
-                      Cp437FromUtf16(command_line));
-  }
-  return entries;
 }
 
 std::u16string_view DirectoryPart(std::u16string_view path) {

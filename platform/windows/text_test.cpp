@@ -3,14 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 #include "platform/cp437.h"
 
 namespace zambrik {
 namespace {
-
-using namespace std::string_literals;
 
 // UTF-16 as UTF-8, for readable failure messages.
 std::string Readable(std::u16string_view text) {
@@ -73,71 +70,6 @@ TEST(WindowsText, CellGlyphs) {
     SCOPED_TRACE(testing::Message() << "byte 0x" << std::hex << int(c.byte));
     EXPECT_EQ(static_cast<int>(CellGlyph(c.byte)), static_cast<int>(c.glyph));
   }
-}
-
-TEST(WindowsText, CommandTail) {
-  struct Case {
-    std::u16string command_line;
-    std::u16string tail;
-  };
-  const Case cases[] = {
-      {u"zambrik 3+4", u" 3+4"},
-      {u"zambrik", u""},
-      {u"", u""},
-      {u"ZAMBRIK.EXE   7\\2  ", u"   7\\2  "},
-      {u"zambrik\t3+4", u"\t3+4"},
-      // A quoted name ends at the next quote, blanks in it included, and
-      // what follows it at once is the tail.
-      {u"\"C:\\Program Files\\zambrik.exe\" sqr 2", u" sqr 2"},
-      {u"\"zambrik\"3+4", u"3+4"},
-      {u"\"C:\\no end", u""},
-      // Quotes in the tail stay, as typed.
-      {u"zambrik \"a b\" \"\"c", u" \"a b\" \"\"c"},
-      // Only a leading quote starts a quoted name.
-      {u"zam\"brik x\" 1", u" x\" 1"},
-      {u"C:\\TOOLS\\ZAMBRIK.EXE ?", u" ?"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(Readable(c.command_line));
-    EXPECT_EQ(Readable(CommandTailOfCommandLine(c.command_line)),
-              Readable(c.tail));
-  }
-}
-
-TEST(WindowsText, EnvironmentKeepsOrderAndAddsCmdlineWhenMissing) {
-  // An environment block: entries ended by NUL, the block by another.
-  const std::u16string block =
-      u"=C:=C:\\CMDLINE\0PATH=C:\\Windows\0GRUSS=Grüße\0"s;
-  EXPECT_EQ(ProgramEnvironment(block.c_str(), u"zambrik  3+4"),
-            (std::vector<std::string>{"PATH=C:\\Windows",
-                                      "GRUSS=Gr\x81\xE1"
-                                      "e",
-                                      "CMDLINE=zambrik  3+4"}));
-}
-
-TEST(WindowsText, EnvironmentEntryWithCmdlineWins) {
-  struct Case {
-    const char* name;
-    std::u16string block;
-    std::vector<std::string> entries;
-  };
-  const Case cases[] = {
-      {"set by the user",
-       u"CMDLINE=other 1\0A=1\0"s,
-       {"CMDLINE=other 1", "A=1"}},
-      // Contained anywhere, in upper case, as the program looks for it.
-      {"inside another entry", u"MY_CMDLINE_X=1\0"s, {"MY_CMDLINE_X=1"}},
-      {"in lower case it does not count",
-       u"cmdline=x\0"s,
-       {"cmdline=x", "CMDLINE=z 1"}},
-      {"an empty block", u"\0"s, {"CMDLINE=z 1"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(ProgramEnvironment(c.block.c_str(), u"z 1"), c.entries);
-  }
-  EXPECT_EQ(ProgramEnvironment(nullptr, u"z"),
-            (std::vector<std::string>{"CMDLINE=z"}));
 }
 
 TEST(WindowsText, DirectoryPart) {

@@ -93,24 +93,31 @@ double TrigonometricArgument(Generator& random) {
     case 0:  // uniform from 0 to 2^31
       x = std::ldexp(static_cast<double>(random.Next() >> 11), 31 - 53);
       break;
-    case 1:  // from 2^-30 to 2^31, each binade alike
+    case 1: {  // from 2^-30 to 2^31, each binade alike
+      // One draw after the other: the order in which a call's arguments
+      // are worked out differs from compiler to compiler.
+      const std::uint64_t significand = random.Next();
       x = MakeDouble(false, static_cast<int>(random.Below(61)) - 30,
-                     random.Next());
+                     significand);
       break;
+    }
     case 2: {  // a few units from k pi/2, k up to 2^30 log-uniformly
       const int bits = 1 + static_cast<int>(random.Below(30));
       const std::uint64_t k =
           (1ULL << (bits - 1)) | random.Below(1ULL << (bits - 1));
-      const double near = static_cast<double>(
-          Rounded(Multiply(kHalfPi, static_cast<long double>(k))));
+      unsigned flags = 0;
+      const double near =
+          Rounded(Multiply(kHalfPi, Extended::FromUint64(k))).ToDouble(flags);
       const std::int64_t units =
           static_cast<std::int64_t>(random.Below(17)) - 8;
       x = FromBits(BitsOf(near) + static_cast<std::uint64_t>(units));
       break;
     }
-    default:  // below 1, down to 2^-60
-      x = MakeDouble(false, -static_cast<int>(random.Below(61)), random.Next());
+    default: {  // below 1, down to 2^-60
+      const std::uint64_t significand = random.Next();
+      x = MakeDouble(false, -static_cast<int>(random.Below(61)), significand);
       break;
+    }
   }
   if (x > 0x1p31) x = 0x1p31;
   return negative ? -x : x;
@@ -126,20 +133,24 @@ struct PowerArguments {
 PowerArguments PowerArgumentsOf(Generator& random) {
   double base = 0;
   switch (random.Below(4)) {
-    case 0:  // near 1, where log2 cancels
-      base = MakeDouble(false, random.Below(2) == 0 ? 0 : -1,
-                        random.Below(2) == 0 ? random.Below(1U << 20)
-                                             : ~random.Below(1U << 20));
+    case 0: {  // near 1, where log2 cancels
+      const std::uint64_t significand = random.Below(2) == 0
+                                            ? random.Below(1U << 20)
+                                            : ~random.Below(1U << 20);
+      base = MakeDouble(false, random.Below(2) == 0 ? 0 : -1, significand);
       break;
+    }
     case 1:  // a small whole number
       base = static_cast<double>(2 + random.Below(1000));
       break;
-    default:  // from 2^-40 to 2^40, each binade alike
+    default: {  // from 2^-40 to 2^40, each binade alike
+      const std::uint64_t significand = random.Next();
       base = MakeDouble(false, static_cast<int>(random.Below(81)) - 40,
-                        random.Next());
+                        significand);
       break;
+    }
   }
-  const long double log2_base = Log2Parts(base).head;
+  const Extended log2_base = Log2Parts(base).head;
   double exponent = 0;
   const bool negative = (random.Next() & 1) != 0;
   if (random.Below(4) == 0) {  // a whole exponent
@@ -147,7 +158,8 @@ PowerArguments PowerArgumentsOf(Generator& random) {
   } else {
     // |t| up to 1100: a fraction of 1100 / |log2 base|.
     const double share = static_cast<double>(random.Next() >> 11) * 0x1p-53;
-    exponent = static_cast<double>(1100 * share / std::fabs(log2_base));
+    unsigned flags = 0;
+    exponent = (Extended(1100 * share) / log2_base.Abs()).ToDouble(flags);
   }
   return {base, negative ? -exponent : exponent};
 }
@@ -209,7 +221,6 @@ std::uint64_t CLibraryPowerBits(double base, double exponent) {
 enum class Mode { kLines, kDigest, kAgainstCLibrary };
 
 int Sweep(Mode mode, std::uint64_t count, std::uint64_t seed) {
-  StartFloatingPointUnit();
   Generator random(seed);
   Digest sine, cosine, power, root, arctangent;
   for (std::uint64_t i = 0; i < count; ++i) {

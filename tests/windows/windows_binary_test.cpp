@@ -19,14 +19,13 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "platform/posix/utf8.h"
+#include "platform/posix/text.h"
 #include "tests/binary_run.h"
 
 namespace {
 
 using zambrik::DecodeUtf8;
 using zambrik::binary_run::Child;
-using zambrik::binary_run::MaskPosition;
 using zambrik::binary_run::Outcome;
 using zambrik::binary_run::ScratchDirectory;
 using zambrik::binary_run::Tree;
@@ -69,6 +68,7 @@ class Process {
           const Tree& tree) {
     directory_.Create(tree);
     for (std::string& argument : arguments) argument = InDirectory(argument);
+    for (std::string& entry : environment) entry = InDirectory(entry);
     zambrik::binary_run::Invocation run;
     run.program = std::move(program);
     run.arguments = std::move(arguments);
@@ -79,13 +79,13 @@ class Process {
     child_ = std::make_unique<Child>(run);
   }
 
-  /// `text` with "{windir}" standing for the scratch directory as Windows
-  /// names it.
+  /// `text` with each "{windir}" standing for the scratch directory as
+  /// Windows names it.
   std::string InDirectory(std::string text) const {
-    const std::size_t at = text.find(kWindowsDirectory);
-    if (at != std::string::npos) {
-      text.replace(at, kWindowsDirectory.size(),
-                   WindowsPath(directory_.path()));
+    const std::string directory = WindowsPath(directory_.path());
+    for (std::size_t at = text.find(kWindowsDirectory); at != std::string::npos;
+         at = text.find(kWindowsDirectory, at + directory.size())) {
+      text.replace(at, kWindowsDirectory.size(), directory);
     }
     return text;
   }
@@ -200,8 +200,9 @@ void ExpectSameAsPosix(const std::vector<Case>& cases) {
     const Outcome on_posix = posix[i]->Finish(&posix_files);
     EXPECT_TRUE(on_windows.exited);
     EXPECT_EQ(on_windows.status, on_posix.status);
-    EXPECT_EQ(Readable(MaskPosition(on_windows.output)),
-              Readable(MaskPosition(DecodeUtf8(on_posix.output))));
+    // Failure positions included: each place has the same on every host.
+    EXPECT_EQ(Readable(on_windows.output),
+              Readable(DecodeUtf8(on_posix.output)));
     for (auto& [name, content] : posix_files) content = DecodeUtf8(content);
     EXPECT_EQ(windows_files, posix_files);
   }
@@ -228,11 +229,35 @@ TEST(WindowsBinary, CalculationsAsOnPosix) {
   });
 }
 
+// Each failing operation reports the same line, its position included, on
+// both builds.
 TEST(WindowsBinary, ErrorsAsOnPosix) {
   ExpectSameAsPosix({
       {"division by zero", "zambrik 7\\0", "", {}, {}},
+      {"zero by zero", "zambrik 0\\0", "", {}, {}},
       {"overflow", "zambrik 1d308*10", "", {}, {}},
-      {"square root of a negative number", "zambrik sqr -1", "", {}, {}},
+      {"overflow of a sum", "zambrik 1d308+1d308", "", {}, {}},
+      {"overflow of a difference", "zambrik -1d308-1d308", "", {}, {}},
+      {"whole-number division by zero", "zambrik 7/0", "", {}, {}},
+      {"remainder by zero", "zambrik 7 mod 0", "", {}, {}},
+      {"beyond 16 bits", "zambrik dec2bin 40000", "", {}, {}},
+      {"beyond 32 bits", "zambrik 1e10/2", "", {}, {}},
+      {"a power beyond a double", "zambrik 10^308.3", "", {}, {}},
+      {"a power beyond any range", "zambrik 2^40000", "", {}, {}},
+      {"a power beyond the extended range", "zambrik 2^20000", "", {}, {}},
+      {"zero to a negative power", "zambrik 0^&hffff", "", {}, {}},
+      {"a negative base", "zambrik &hffff^0.5", "", {}, {}},
+      {"square root of a negative number", "zambrik sqr &hffff", "", {}, {}},
+      {"sine beyond 2^31", "zambrik sin 1e10", "", {}, {}},
+      {"cosine beyond 2^31", "zambrik cos 1e10", "", {}, {}},
+      {"a number beyond a double", "zambrik 1e400+1", "", {}, {}},
+      {"a number at the double's limit", "zambrik 1.8d308\\1", "", {}, {}},
+      {"a 16-bit suffix", "zambrik 40000%+1", "", {}, {}},
+      {"a 32-bit suffix", "zambrik 3e9&+1", "", {}, {}},
+      {"a hexadecimal 16-bit suffix", "zambrik &h10000%+1", "", {}, {}},
+      {"a hexadecimal 32-bit suffix", "zambrik &h100000000&+1", "", {}, {}},
+      {"a log name no DOS path may hold", "a+b 3+4", "", {}, {}},
+      {"the log's directory missing", "nodir\\zambrik 3+4", "", {}, {}},
       // The log file is a directory: opening it stops with 75.
       {"log file a directory", "zambrik 3+4", "", {{"zambrik.txt/", ""}}, {}},
   });
@@ -335,6 +360,95 @@ TEST(WindowsBinary, ProgramInAFolderWithABlank) {
   }
 }
 
+// PowerShell starts a program that its PATH search found with the path it
+// found, quoted ("C:\Program Files\ZAMBRIK\zambrik.exe" 3+4 for a typed
+// 'zambrik 3+4'), and the program takes the name as typed: the log goes
+// into the current folder, as from cmd.exe. A path the user wrote keeps
+// its folder. The stand-ins for PowerShell are the launcher under their
+// names; the zip's folder, with a blank in its path, and another are on
+// PATH (Wine puts WINEPATH in front of it).
+TEST(WindowsBinary, CalledByNameFromPowerShell) {
+  const std::string program = ReadWhole(kWindowsZambrik);
+  const std::string launcher = ReadWhole(kLauncher);
+  ASSERT_FALSE(program.empty());
+  ASSERT_FALSE(launcher.empty());
+  const Tree tree = {{"my zip/", ""},
+                     {"my zip/ZAMBRIK/", ""},
+                     {"my zip/ZAMBRIK/zambrik.exe", program},
+                     {"tools/", ""},
+                     {"tools/calc.exe", program},
+                     {"copy/", ""},
+                     {"copy/zambrik.exe", program},
+                     {"shells/", ""},
+                     {"shells/powershell.exe", launcher},
+                     {"shells/pwsh.exe", launcher},
+                     {"shells/zambrik-launch.exe", launcher}};
+  const std::string on_path = "{windir}\\my zip\\ZAMBRIK\\zambrik.exe";
+  const std::string copy = "{windir}\\copy\\zambrik.exe";
+  const struct {
+    const char* name;
+    const char* parent;
+    std::string program;
+    std::string command_line;  // "{windir}" for the scratch directory
+    std::string log;           // its path in the scratch directory
+    std::string log_name;      // as the banner names it
+    std::string shown;         // the command line as the program shows it
+    std::string line;
+  } cases[] = {
+      {"Windows PowerShell", "powershell.exe", on_path,
+       "\"" + on_path + "\" 3+4", "zambrik.txt", "zambrik.txt", "zambrik 3+4",
+       "3 + 4 = 7"},
+      {"PowerShell 7", "pwsh.exe", on_path, "\"" + on_path + "\" 3+5",
+       "zambrik.txt", "zambrik.txt", "zambrik 3+5", "3 + 5 = 8"},
+      // The path as PowerShell found it, not as the file system spells it.
+      // Not quoted, in another case than the file system's: the name is
+      // the command line's.
+      {"a path without a blank, unquoted", "pwsh.exe",
+       "{windir}\\tools\\calc.exe", "{windir}\\TOOLS\\CALC.EXE 3+6", "calc.txt",
+       "calc.txt", "CALC 3+6", "3 + 6 = 9"},
+      // What PowerShell writes for '& "...\copy\zambrik.exe" 3+4' or, in
+      // the scratch folder, 'copy\zambrik 3+4': PATH leads elsewhere.
+      {"a path PATH does not give", "pwsh.exe", copy, "\"" + copy + "\" 3+7",
+       "copy/zambrik.txt", "{windir}\\copy\\zambrik.txt",
+       "\"" + copy + "\" 3+7", "3 + 7 = 10"},
+      // Any other parent: the path was typed.
+      {"the same path from another program", "zambrik-launch.exe", on_path,
+       "\"" + on_path + "\" 3+8", "my zip/ZAMBRIK/zambrik.txt",
+       "{windir}\\my zip\\ZAMBRIK\\zambrik.txt", "\"" + on_path + "\" 3+8",
+       "3 + 8 = 11"},
+  };
+  std::vector<std::unique_ptr<Process>> runs;
+  for (const auto& c : cases) {
+    runs.push_back(std::make_unique<Process>(
+        Wine(),
+        std::vector<std::string>{Wine(),
+                                 "{windir}\\shells\\" + std::string(c.parent),
+                                 c.program, c.command_line},
+        WineEnvironment({"WINEPATH={windir}\\my zip\\ZAMBRIK;{windir}\\tools"}),
+        "", tree));
+  }
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.name);
+    Tree files;
+    const Outcome outcome = runs[i]->Finish(&files);
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(Readable(outcome.output),
+              Readable("ZAMBRIK  Output also in " +
+                       LowerCase(runs[i]->InDirectory(c.log_name)) +
+                       "\r\nCmdline=" + runs[i]->InDirectory(c.shown) + "\r\n" +
+                       c.line + "\r\n"));
+    Tree logs;
+    for (const auto& [name, content] : files) {
+      if (name.size() > 4 && name.substr(name.size() - 4) == ".txt") {
+        logs[name] = content;
+      }
+    }
+    EXPECT_EQ(logs, (Tree{{c.log, c.line + "\r\n"}}));
+  }
+}
+
 // A name that code page 437 cannot hold comes in with "?" for what it
 // lacks, which no DOS name may hold: after the lines and the wait the open
 // stops with 64, and nothing is written.
@@ -355,12 +469,12 @@ TEST(WindowsBinary, ProgramInAFolderThatCodePage437CannotName) {
   EXPECT_TRUE(outcome.exited);
   EXPECT_EQ(outcome.status, 64);
   const std::string directory = run->InDirectory("{windir}");
-  EXPECT_EQ(Readable(MaskPosition(outcome.output)),
+  EXPECT_EQ(Readable(outcome.output),
             Readable("ZAMBRIK  Output also in " + LowerCase(directory) + "\\" +
                      held + "\\zambrik.txt\r\nCmdline=\"" + directory + "\\" +
                      held + "\\zambrik.exe\" 3+4\r\n3 + 4 = 7\r\n" +
                      "\r\nUnzul\x84ssiger Dateiname in Zeile 450 von Modul "
-                     "ZAMBRIK  an Adresse XXXX:XXXX\r\n"));
+                     "ZAMBRIK  an Adresse 0007:0040\r\n"));
   EXPECT_EQ(files.erase(folder + "/zambrik.exe"), 1u);
   EXPECT_EQ(files, (Tree{{folder + "/", ""}}));
 }

@@ -1,4 +1,4 @@
-#include "platform/posix/utf8.h"
+#include "platform/posix/text.h"
 
 #include <algorithm>
 
@@ -33,6 +33,14 @@ Utf8Character FirstUtf8Character(std::string_view bytes, bool more_may_come) {
 
 void AppendDecodedUtf8(std::string& out, std::string_view utf8) {
   while (!utf8.empty()) {
+    // A run of ASCII goes over as it is, at once.
+    const auto non_ascii = std::find_if(utf8.begin(), utf8.end(), [](char c) {
+      return static_cast<unsigned char>(c) >= 0x80;
+    });
+    const auto ascii = static_cast<std::size_t>(non_ascii - utf8.begin());
+    out.append(utf8.data(), ascii);
+    utf8.remove_prefix(ascii);
+    if (utf8.empty()) break;
     const Utf8Character character = FirstUtf8Character(utf8, false);
     out += character.byte;
     utf8.remove_prefix(character.length);

@@ -2,7 +2,10 @@
 
 // The console services: printing with the fit rule and print zones, the
 // cursor, the key poll and the timed wait; and for the error stop, the way
-// DOS wrote characters and the key prompt's wait.
+// DOS wrote characters and the key prompt's wait. The console is the run's
+// screen and keyboard, or the redirected streams in their place. This is
+// the service the program reaches it through; the host's terminal or
+// console carries out what it decides.
 
 #include <cstdint>
 #include <optional>
@@ -18,16 +21,16 @@ namespace zambrik {
 /// Print zones are 14 columns wide, from column 1.
 constexpr std::int16_t kZoneWidth = 14;
 
-/// When a console takes over the screen: as it is made, or when the run
+/// When the console service takes over the screen: as it is made, or when the run
 /// calls StartScreen, once a stop can report a screen that cannot be had.
 enum class ScreenStart { kNow, kLater };
 
-class Console {
+class ConsoleService {
  public:
-  /// The console of a run on `host`. With standard output the terminal the
+  /// The console service of a run on `host`. With standard output the terminal the
   /// screen is taken over here, at the start of the run, or with `start`
   /// kLater at StartScreen.
-  explicit Console(Host& host, ScreenStart start = ScreenStart::kNow);
+  explicit ConsoleService(Host& host, ScreenStart start = ScreenStart::kNow);
 
   /// With standard output the terminal: gets the screen's memory, then takes
   /// the screen over. Error 7 when the memory cannot be had, before anything
@@ -63,6 +66,8 @@ class Console {
 
   /// Waits `seconds` (91 ticks for 5, 182 for 10), less when a key is
   /// pressed, which stays unread; no limit for 0, negative or 131072 and up.
+  /// Not at all when the environment holds ZAMBRIK_WAIT=0 (EnvironmentValue):
+  /// the run is a script's, with nobody to read the screen.
   void WaitSeconds(std::int32_t seconds);
 
   /// Writes `bytes` the way DOS wrote characters, one after another with no
@@ -73,7 +78,7 @@ class Console {
 
   /// The key prompt's wait: discards the keys typed ahead, then waits for
   /// one key and takes it, unechoed. Ends at once when no key can come.
-  void AwaitKeyPress();
+  void WaitForPromptKey();
 
  private:
   /// The width the fit rule and the print zones count with.
@@ -92,7 +97,8 @@ class Console {
 
   /// Writes the bytes of `text` to redirected output, counting the column.
   void Write(std::string_view text, std::string& out);
-  void LineEnd(std::string& out);
+  /// Ends the line in redirected output: CR LF, and column 1.
+  void EndLine(std::string& out);
   void Flush(std::string& out);
 
   Host& host_;

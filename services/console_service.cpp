@@ -1,7 +1,8 @@
-#include "services/console.h"
+#include "services/console_service.h"
 
 #include "errors/error_stop.h"
 #include "platform/control_codes.h"
+#include "services/environment.h"
 #include "services/number_text.h"
 #include "services/timer.h"
 
@@ -11,6 +12,11 @@ namespace {
 /// After this many key polls in a row that found nothing, each further one
 /// lets the processor rest until a key comes, for a short while at most.
 constexpr int kBusyPolls = 64;
+
+/// The environment entry that lets a script skip the timed waits, and the
+/// one value that skips them.
+constexpr std::string_view kWaitSetting = "ZAMBRIK_WAIT";
+constexpr std::string_view kNoWait = "0";
 
 /// Whether an extended key with `scan` is given to the program; the others
 /// are dropped: Ctrl+2, Shift+Tab, Alt with a letter, F1 to F10, the cursor
@@ -35,11 +41,11 @@ bool IsKeptScanCode(unsigned char scan) {
 
 }  // namespace
 
-Console::Console(Host& host, ScreenStart start) : host_(host) {
+ConsoleService::ConsoleService(Host& host, ScreenStart start) : host_(host) {
   if (start == ScreenStart::kNow) StartScreen();
 }
 
-void Console::StartScreen() {
+void ConsoleService::StartScreen() {
   if (!host_.OutputIsConsole() || screen_) return;
   // The cells first: a screen too large for the memory stops the run while
   // the terminal is still as the run found it.
@@ -47,22 +53,22 @@ void Console::StartScreen() {
   screen_.emplace(size.rows, size.width, size.cursor.row, size.cursor.column);
   if (!screen_->has_cells()) {
     screen_.reset();
-    ErrorStop(ErrorCode::kOutOfMemory);
+    ErrorStop(ErrorCode::kOutOfMemory, FailurePlace::kScreenStorage);
   }
   const ScreenGeometry geometry = host_.StartScreen();
   screen_->PlaceStartCursor(geometry.cursor.row, geometry.cursor.column);
   Draw();
 }
 
-std::int16_t Console::Width() const {
+std::int16_t ConsoleService::Width() const {
   return screen_ ? screen_->width() : kTextModeWidth;
 }
 
-std::int32_t Console::RawColumn() const {
+std::int32_t ConsoleService::RawColumn() const {
   return screen_ ? screen_->cursor_column() : column_;
 }
 
-void Console::Put(std::string_view text) {
+void ConsoleService::Put(std::string_view text) {
   if (screen_) {
     screen_->Print(text);
     return;
@@ -72,40 +78,40 @@ void Console::Put(std::string_view text) {
   Flush(out);
 }
 
-void Console::EndLine() {
+void ConsoleService::EndLine() {
   if (screen_) {
-    screen_->LineEnd();
+    screen_->EndLine();
     return;
   }
   std::string out;
-  LineEnd(out);
+  EndLine(out);
   Flush(out);
 }
 
-void Console::Draw() {
+void ConsoleService::Draw() {
   if (screen_)
     host_.DrawScreen(screen_->TakeChanges(), screen_->visible_cursor());
 }
 
-void Console::PrintText(std::string_view text) {
+void ConsoleService::PrintText(std::string_view text) {
   Put(text);
   Draw();
 }
 
-void Console::PrintLine(std::string_view text) {
+void ConsoleService::PrintLine(std::string_view text) {
   if (screen_) {
     screen_->Print(text);
-    screen_->LineEnd();
+    screen_->EndLine();
     Draw();
     return;
   }
   std::string out;
   Write(text, out);
-  LineEnd(out);
+  EndLine(out);
   Flush(out);
 }
 
-void Console::PrintIntegerZoned(std::int16_t n) {
+void ConsoleService::PrintIntegerZoned(std::int16_t n) {
   Put(IntegerText(n) + ' ');
   const std::int32_t c = RawColumn();
   const std::int32_t b = kZoneWidth - ((c - 1) % kZoneWidth);
@@ -117,21 +123,21 @@ void Console::PrintIntegerZoned(std::int16_t n) {
   Draw();
 }
 
-std::int16_t Console::CursorRow() const {
+std::int16_t ConsoleService::CursorRow() const {
   return screen_ ? screen_->next_row() : row_;
 }
 
-std::int16_t Console::CursorColumn() const {
+std::int16_t ConsoleService::CursorColumn() const {
   if (screen_) return screen_->next_column();
   // A column past the last cell is a pending wrap: the next character goes to
   // column 1.
   return column_ > kTextModeWidth ? 1 : static_cast<std::int16_t>(column_);
 }
 
-void Console::SetCursor(std::int16_t row, std::int16_t column) {
+void ConsoleService::SetCursor(std::int16_t row, std::int16_t column) {
   const std::int16_t rows = screen_ ? screen_->rows() : kTextModeRows;
   if (row < 1 || row > rows || column < 1 || column > Width()) {
-    ErrorStop(ErrorCode::kIllegalFunctionCall);
+    ErrorStop(ErrorCode::kIllegalFunctionCall, FailurePlace::kSetCursor);
   }
   if (screen_) {
     screen_->SetCursor(row, column);
@@ -142,8 +148,8 @@ void Console::SetCursor(std::int16_t row, std::int16_t column) {
   column_ = column;
 }
 
-void Console::Write(std::string_view text, std::string& out) {
-  if (EndsLineFirst(text.size(), column_, kTextModeWidth)) LineEnd(out);
+void ConsoleService::Write(std::string_view text, std::string& out) {
+  if (EndsLineFirst(text.size(), column_, kTextModeWidth)) EndLine(out);
   for (const char c : text) {
     switch (c) {
       case kNul:  // not written, still counted
@@ -157,7 +163,7 @@ void Console::Write(std::string_view text, std::string& out) {
         break;
       case kLineFeed:  // each a line end, CR LF
       case kCarriageReturn:
-        LineEnd(out);
+        EndLine(out);
         break;
       case kCursorHome:  // written as they are, back to column 1
       case kFormFeed:
@@ -172,20 +178,20 @@ void Console::Write(std::string_view text, std::string& out) {
   }
 }
 
-void Console::LineEnd(std::string& out) {
+void ConsoleService::EndLine(std::string& out) {
   out += kLineEnd;
   column_ = 1;
 }
 
-void Console::Flush(std::string& out) {
+void ConsoleService::Flush(std::string& out) {
   if (!out.empty()) host_.WriteOutput(out);
 }
 
-Text Console::PollConsoleKey() {
+Text ConsoleService::PollConsoleKey() {
   PcKey key;
   for (;;) {
     if (!host_.ReadKey(&key)) {
-      if (++empty_polls_ > kBusyPolls) host_.RestForKey();
+      if (++empty_polls_ > kBusyPolls) host_.WaitBrieflyForKey();
       return Text();
     }
     empty_polls_ = 0;
@@ -195,20 +201,22 @@ Text Console::PollConsoleKey() {
   }
 }
 
-Text Console::PollKey() {
+Text ConsoleService::PollKey() {
   if (host_.InputIsConsole()) return PollConsoleKey();
   const int byte = host_.ReadInputByte();
-  if (byte < 0) host_.Exit(0);
+  if (byte < 0) host_.EndProcess(0);
   return Text(1, static_cast<char>(byte));
 }
 
-void Console::WaitSeconds(std::int32_t seconds) {
+void ConsoleService::WaitSeconds(std::int32_t seconds) {
+  // A script that sets ZAMBRIK_WAIT=0 says nobody is watching.
+  if (EnvironmentValue(host_, kWaitSetting) == Text(kNoWait)) return;
   const std::int64_t ticks = TicksForSeconds(seconds);
-  host_.WaitForKeyPress(ticks == 0 ? kNoDeadline
-                                   : host_.Now() + TickDuration(ticks));
+  host_.WaitForNewKey(ticks == 0 ? kNoDeadline
+                                 : host_.Now() + TickDuration(ticks));
 }
 
-void Console::WriteReport(std::string_view bytes) {
+void ConsoleService::WriteReport(std::string_view bytes) {
   if (!screen_) {
     host_.WriteOutput(bytes);
     return;
@@ -217,7 +225,7 @@ void Console::WriteReport(std::string_view bytes) {
   Draw();
 }
 
-void Console::AwaitKeyPress() {
+void ConsoleService::WaitForPromptKey() {
   host_.DiscardKeys();
   PcKey key;
   while (!host_.ReadKey(&key)) {

@@ -1,4 +1,4 @@
-#include "platform/posix/utf8.h"
+#include "platform/posix/text.h"
 
 #include <gtest/gtest.h>
 

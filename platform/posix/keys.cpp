@@ -1,10 +1,10 @@
-#include "platform/posix/key_decoder.h"
+#include "platform/posix/keys.h"
 
 #include <algorithm>
 #include <optional>
 
 #include "platform/control_codes.h"
-#include "platform/posix/utf8.h"
+#include "platform/posix/text.h"
 
 // Glossary of what terminals send for keys (ECMA-48's names; the forms from
 // xterm's control sequence list, the Linux console_codes page and the VT220

@@ -1,4 +1,4 @@
-#include "services/console.h"
+#include "services/console_service.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ class RedirectedConsoleTest : public testing::Test {
   std::int16_t Column() const { return console_.CursorColumn(); }
 
   SimulatedMachine machine_;
-  Console console_{machine_};
+  ConsoleService console_{machine_};
 };
 
 TEST(RedirectedConsoleCasesTest, FitRule) {
@@ -57,7 +57,7 @@ TEST(RedirectedConsoleCasesTest, FitRule) {
     SCOPED_TRACE(testing::Message() << "column " << c.column << ", "
                                     << testing::PrintToString(c.text));
     SimulatedMachine machine;
-    Console console(machine);
+    ConsoleService console(machine);
     console.PrintText(std::string(static_cast<std::size_t>(c.column - 1), 'x'));
     machine.output.clear();
     console.PrintText(c.text);
@@ -96,7 +96,7 @@ TEST(RedirectedConsoleCasesTest, ControlCodesAndTheColumnCount) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.text));
     SimulatedMachine machine;
-    Console console(machine);
+    ConsoleService console(machine);
     console.PrintText(c.text);
     EXPECT_EQ(machine.output, c.output);
     EXPECT_EQ(console.CursorColumn(), c.column);
@@ -151,7 +151,7 @@ TEST(RedirectedConsoleCasesTest, PrintIntegerZoned) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "column " << c.column << ", " << c.n);
     SimulatedMachine machine;
-    Console console(machine);
+    ConsoleService console(machine);
     console.PrintText(std::string(static_cast<std::size_t>(c.column - 1), 'x'));
     machine.output.clear();
     console.PrintIntegerZoned(c.n);
@@ -203,7 +203,7 @@ struct PollResult {
 PollResult PollAll(const std::string& input) {
   SimulatedMachine machine;
   machine.input = input;
-  Console console(machine);
+  ConsoleService console(machine);
   PollResult result;
   try {
     for (std::size_t i = 0; i <= input.size(); ++i)
@@ -272,7 +272,7 @@ TEST(PollKeyConsoleTest, KeysAndTheExtendedKeysKept) {
   for (const auto& c : cases) machine.keys.push_back({0, c.key});
   // A key that is kept after the dropped ones ends each poll.
   machine.keys.push_back({0, CharacterKey('z')});
-  Console console(machine);
+  ConsoleService console(machine);
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.text));
     if (c.text.empty()) continue;
@@ -289,7 +289,7 @@ TEST(PollKeyConsoleTest, RestsAfterManyEmptyPolls) {
   SimulatedMachine machine;
   machine.input_is_console = true;
   machine.keys = {{100, CharacterKey('k')}};
-  Console console(machine);
+  ConsoleService console(machine);
   for (int poll = 1; poll <= 64; ++poll) {
     ASSERT_EQ(console.PollKey(), "") << poll;
   }
@@ -307,7 +307,7 @@ TEST(WaitSecondsTest, WaitsTheTicksOfTheSeconds) {
     SCOPED_TRACE(seconds);
     SimulatedMachine machine;
     machine.now = 7;
-    Console console(machine);
+    ConsoleService console(machine);
     console.WaitSeconds(seconds);
     ASSERT_EQ(machine.waits.size(), 1u);
     EXPECT_EQ(machine.waits[0].asked, TickDuration(TicksForSeconds(seconds)));
@@ -318,7 +318,7 @@ TEST(WaitSecondsTest, WaitsTheTicksOfTheSeconds) {
 TEST(WaitSecondsTest, KeyEndsTheWaitEarly) {
   SimulatedMachine machine;
   machine.keys = {{TickDuration(37), CharacterKey('x')}};
-  Console console(machine);
+  ConsoleService console(machine);
   console.WaitSeconds(5);
   ASSERT_EQ(machine.waits.size(), 1u);
   EXPECT_EQ(machine.waits[0].lasted, TickDuration(37));
@@ -332,7 +332,7 @@ TEST(WaitSecondsTest, NoLimitForZeroNegativeAndTooMany) {
     SCOPED_TRACE(seconds);
     SimulatedMachine machine;
     machine.keys = {{TickDuration(5000000), CharacterKey('x')}};
-    Console console(machine);
+    ConsoleService console(machine);
     console.WaitSeconds(seconds);
     ASSERT_EQ(machine.waits.size(), 1u);
     EXPECT_EQ(machine.waits[0].asked, kNoDeadline);
@@ -344,7 +344,7 @@ TEST(WaitSecondsTest, NoLimitForZeroNegativeAndTooMany) {
 
 TEST(WriteReportTest, RedirectedBytesGoOutAsTheyAre) {
   SimulatedMachine machine;
-  Console console(machine);
+  ConsoleService console(machine);
   console.PrintText(std::string(79, 'x'));
   machine.output.clear();
   // No fit rule, no CR LF for a lone CR or LF, byte 0 written.
@@ -359,7 +359,7 @@ TEST(WriteReportTest, RedirectedBytesGoOutAsTheyAre) {
 TEST(WriteReportTest, OnTheScreenFromTheCursor) {
   SimulatedMachine machine;
   machine.output_is_console = true;
-  Console console(machine);
+  ConsoleService console(machine);
   console.PrintText("abc");
   console.WriteReport("\r\nX\ay");
   EXPECT_EQ(machine.ScreenRow(1), "abc");
@@ -370,14 +370,14 @@ TEST(WriteReportTest, OnTheScreenFromTheCursor) {
   EXPECT_EQ(machine.output, "");
 }
 
-TEST(AwaitKeyPressTest, KeysTypedAheadAreDiscarded) {
+TEST(WaitForPromptKeyTest, KeysTypedAheadAreDiscarded) {
   SimulatedMachine machine;
   machine.input_is_console = machine.output_is_console = true;
   machine.keys = {{0, CharacterKey('x')},
                   {TickDuration(50), CharacterKey('y')},
                   {TickDuration(60), CharacterKey('z')}};
-  Console console(machine);
-  console.AwaitKeyPress();
+  ConsoleService console(machine);
+  console.WaitForPromptKey();
   EXPECT_EQ(machine.discards, 1);
   EXPECT_EQ(machine.now, TickDuration(50));
   // 'y' was taken, unechoed; 'z' is still to come.
@@ -386,14 +386,14 @@ TEST(AwaitKeyPressTest, KeysTypedAheadAreDiscarded) {
   EXPECT_EQ(console.PollKey(), "z");
 }
 
-TEST(AwaitKeyPressTest, NoKeyToComeEndsTheRunOnTheMachine) {
+TEST(WaitForPromptKeyTest, NoKeyToComeEndsTheRunOnTheMachine) {
   SimulatedMachine machine;
   machine.input_is_console = machine.output_is_console = true;
   machine.keys = {{0, CharacterKey('x')}};
-  Console console(machine);
+  ConsoleService console(machine);
   int status = 0;
   try {
-    console.AwaitKeyPress();
+    console.WaitForPromptKey();
   } catch (const ProgramExit& exit) {
     status = exit.status;
   }

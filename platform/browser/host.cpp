@@ -1,0 +1,254 @@
+#include "platform/browser/host.h"
+
+#include <emscripten.h>
+
+#include <cstdint>
+#include <limits>
+
+#include "platform/browser/keys.h"
+#include "platform/browser/text.h"
+#include "platform/cmdline.h"
+#include "platform/cp437.h"
+
+// The page's side of the host, in Module.page (web/page.js). The waits are
+// asynchronous: Asyncify suspends the program until their promise settles.
+
+// clang-format off
+// Each change four numbers: its kind, row, column and the Unicode character
+// of its glyph.
+EM_JS(void, page_draw, (const std::int32_t* changes, int count, int row,
+                        int column), {
+  Module.page.draw(HEAP32.subarray(changes >> 2, (changes >> 2) + count),
+                   row, column);
+});
+EM_JS(int, page_key_count, (), { return Module.page.keyCount(); });
+EM_JS(int, page_press_count, (), { return Module.page.pressCount(); });
+// Takes the oldest key: its value and code as UTF-8 into the two buffers,
+// the modifiers as the result; -1 when no key waits.
+EM_JS(int, page_take_key, (char* key, int key_size, char* code,
+                           int code_size), {
+  const press = Module.page.takeKey();
+  if (press === undefined) return -1;
+  stringToUTF8(press.key, key, key_size);
+  stringToUTF8(press.code, code, code_size);
+  return press.modifiers;
+});
+EM_JS(void, page_discard_keys, (), { Module.page.discardKeys(); });
+// Settles when a key is pressed beyond `presses` pressed so far, or at
+// `deadline` on the page's clock in milliseconds (Infinity: no limit).
+EM_ASYNC_JS(void, page_wait_for_press, (int presses, double deadline), {
+  await Module.page.waitForPress(presses, deadline);
+});
+EM_JS(void, page_output, (const char* bytes, int size), {
+  Module.page.output(HEAPU8.slice(bytes, bytes + size));
+});
+// Stores the file's bytes, and its text in UTF-8 for showing: 0 when the
+// page could, 1 when its storage is full, 2 when it has none.
+EM_JS(int, page_store_file, (const char* name, const char* bytes, int size,
+                             const char* text, int text_size), {
+  return Module.page.storeFile(
+      UTF8ToString(name), HEAPU8.slice(bytes, bytes + size),
+      new TextDecoder().decode(HEAPU8.slice(text, text + text_size)));
+});
+EM_JS(int, page_has_storage, (), { return Module.page.hasStorage() ? 1 : 0; });
+EM_JS(void, page_end, (int status), { Module.page.end(status); });
+// Never settles: the instance stays where it ended until the page drops it.
+EM_ASYNC_JS(void, page_halt, (), { await new Promise(() => {}); });
+// clang-format on
+
+namespace zambrik {
+namespace {
+
+// The key's value and code fit these: the longest names are a few letters.
+constexpr int kKeyTextSize = 64;
+
+// How a change travels to the page: four numbers each.
+constexpr int kChangeFields = 4;
+
+std::int32_t KindNumber(ScreenChange::Kind kind) {
+  switch (kind) {
+    case ScreenChange::Kind::kPut:
+      return 0;
+    case ScreenChange::Kind::kScrollWindow:
+      return 1;
+    case ScreenChange::Kind::kClearWindow:
+      return 2;
+    case ScreenChange::Kind::kBell:
+      return 3;
+    case ScreenChange::Kind::kScrollScreen:
+      return 4;
+  }
+  return 0;
+}
+
+// A deadline of the page's clock that never comes.
+constexpr double kNoPageDeadline = std::numeric_limits<double>::infinity();
+
+// The page's clock in milliseconds at `time`, a point on Now's clock.
+double PageMilliseconds(MonotonicTime time) {
+  return static_cast<double>(time) /
+         static_cast<double>(kNanosecondsPerMillisecond);
+}
+
+// A DOS path holds a directory or a drive where it holds one of these; the
+// page's storage has neither.
+bool NamesADirectory(std::string_view name) {
+  return name.find_first_of("\\/:") != std::string_view::npos;
+}
+
+}  // namespace
+
+MonotonicTime MonotonicNanoseconds() {
+  // performance.now(): milliseconds with a fraction, from the page's start.
+  return static_cast<MonotonicTime>(emscripten_get_now() *
+                                    kNanosecondsPerMillisecond);
+}
+
+BrowserHost::BrowserHost(int argc, char** argv) {
+  std::string line = argc > 0 ? Cp437OfUtf8(argv[0]) : std::string("zambrik");
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = Cp437OfUtf8(argv[i]);
+    if (i > 1) command_tail_ += ' ';
+    command_tail_ += argument;
+    line += ' ';
+    line += argument;
+  }
+  // The page's only environment entry: the command line, as a DOS shell
+  // that sets CMDLINE would give it.
+  environment_.push_back(std::string(kCmdlineEntryStart) + line);
+}
+
+ScreenGeometry BrowserHost::ScreenSize() {
+  return ScreenGeometry{kTextModeRows, kTextModeWidth,
+                        ScreenPosition{kTextModeRows, 1}};
+}
+
+ScreenGeometry BrowserHost::StartScreen() {
+  // The page's screen is blank at the start, its cursor at the top left.
+  return ScreenGeometry{kTextModeRows, kTextModeWidth, ScreenPosition{1, 1}};
+}
+
+void BrowserHost::DrawScreen(const std::vector<ScreenChange>& changes,
+                             ScreenPosition cursor) {
+  std::vector<std::int32_t> numbers;
+  numbers.reserve(changes.size() * kChangeFields);
+  for (const ScreenChange& change : changes) {
+    numbers.push_back(KindNumber(change.kind));
+    numbers.push_back(change.row);
+    numbers.push_back(change.column);
+    numbers.push_back(static_cast<std::int32_t>(Cp437Glyph(change.glyph)));
+  }
+  page_draw(numbers.data(), static_cast<int>(numbers.size()), cursor.row,
+            cursor.column);
+}
+
+void BrowserHost::WriteOutput(std::string_view bytes) {
+  page_output(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+bool BrowserHost::ReadKey(PcKey* key) {
+  char value[kKeyTextSize];
+  char code[kKeyTextSize];
+  for (;;) {
+    const int modifiers =
+        page_take_key(value, kKeyTextSize, code, kKeyTextSize);
+    if (modifiers < 0) return false;
+    const std::optional<PcKey> pc = PcKeyOfPress(
+        DomKeyPress{value, code, static_cast<std::uint32_t>(modifiers)});
+    // A press that gives no PC key (Shift alone) is no key to read.
+    if (pc) {
+      *key = *pc;
+      return true;
+    }
+  }
+}
+
+void BrowserHost::WaitBrieflyForKey() {
+  // Until the next press: the page has nothing else to give.
+  if (page_key_count() == 0) {
+    page_wait_for_press(page_press_count(), kNoPageDeadline);
+  }
+}
+
+bool BrowserHost::WaitForKey() {
+  while (page_key_count() == 0) {
+    page_wait_for_press(page_press_count(), kNoPageDeadline);
+  }
+  return true;
+}
+
+void BrowserHost::WaitForNewKey(MonotonicTime deadline) {
+  page_wait_for_press(page_press_count(), deadline == kNoDeadline
+                                              ? kNoPageDeadline
+                                              : PageMilliseconds(deadline));
+}
+
+void BrowserHost::DiscardKeys() { page_discard_keys(); }
+
+BrowserHost::NewContent* BrowserHost::Find(OutputFileId id) {
+  if (id < 0 || static_cast<std::size_t>(id) >= new_contents_.size() ||
+      new_contents_[static_cast<std::size_t>(id)].name.empty()) {
+    return nullptr;
+  }
+  return &new_contents_[static_cast<std::size_t>(id)];
+}
+
+FileError BrowserHost::BeginOutputFile(std::string_view name,
+                                       OutputFileId* id) {
+  if (NamesADirectory(name)) return FileError::kPathNotFound;
+  if (page_has_storage() == 0) return FileError::kPathFileAccessError;
+  std::size_t slot = 0;
+  while (slot < new_contents_.size() && !new_contents_[slot].name.empty()) {
+    ++slot;
+  }
+  if (slot == new_contents_.size()) new_contents_.emplace_back();
+  new_contents_[slot] = NewContent{std::string(name), std::string()};
+  *id = static_cast<OutputFileId>(slot);
+  return FileError::kNone;
+}
+
+FileError BrowserHost::WriteOutputFile(OutputFileId id,
+                                       std::string_view bytes) {
+  NewContent* file = Find(id);
+  if (file == nullptr) return FileError::kPathFileAccessError;
+  file->content += bytes;
+  return FileError::kNone;
+}
+
+FileError BrowserHost::CommitOutputFile(OutputFileId id) {
+  NewContent* file = Find(id);
+  if (file == nullptr) return FileError::kPathFileAccessError;
+  std::string text;
+  for (const char byte : file->content) {
+    AppendUtf8(text, static_cast<unsigned char>(byte) < 0x80
+                         ? static_cast<char32_t>(byte)
+                         : Cp437Character(static_cast<unsigned char>(byte)));
+  }
+  const int stored =
+      page_store_file(file->name.c_str(), file->content.data(),
+                      static_cast<int>(file->content.size()), text.data(),
+                      static_cast<int>(text.size()));
+  *file = NewContent{};
+  switch (stored) {
+    case 0:
+      return FileError::kNone;
+    case 1:
+      return FileError::kDiskFull;
+    default:
+      return FileError::kPathFileAccessError;
+  }
+}
+
+void BrowserHost::AbandonOutputFile(OutputFileId id) {
+  if (NewContent* file = Find(id)) *file = NewContent{};
+}
+
+void BrowserHost::CarryOutEndProcess(int status) {
+  new_contents_.clear();
+  page_end(status);
+  // An exit of emscripten's would throw through the page's event loop; the
+  // instance rather stops for good, and the page lets it go.
+  page_halt();
+}
+
+}  // namespace zambrik
