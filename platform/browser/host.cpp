@@ -185,38 +185,24 @@ void BrowserHost::WaitForNewKey(MonotonicTime deadline) {
 
 void BrowserHost::DiscardKeys() { page_discard_keys(); }
 
-BrowserHost::NewContent* BrowserHost::Find(OutputFileId id) {
-  if (id < 0 || static_cast<std::size_t>(id) >= new_contents_.size() ||
-      new_contents_[static_cast<std::size_t>(id)].name.empty()) {
-    return nullptr;
-  }
-  return &new_contents_[static_cast<std::size_t>(id)];
-}
-
 FileError BrowserHost::BeginOutputFile(std::string_view name,
                                        OutputFileId* id) {
   if (NamesADirectory(name)) return FileError::kPathNotFound;
   if (page_has_storage() == 0) return FileError::kPathFileAccessError;
-  std::size_t slot = 0;
-  while (slot < new_contents_.size() && !new_contents_[slot].name.empty()) {
-    ++slot;
-  }
-  if (slot == new_contents_.size()) new_contents_.emplace_back();
-  new_contents_[slot] = NewContent{std::string(name), std::string()};
-  *id = static_cast<OutputFileId>(slot);
+  *id = new_contents_.Begin(name);
   return FileError::kNone;
 }
 
 FileError BrowserHost::WriteOutputFile(OutputFileId id,
                                        std::string_view bytes) {
-  NewContent* file = Find(id);
+  NewContents::File* file = new_contents_.Find(id);
   if (file == nullptr) return FileError::kPathFileAccessError;
   file->content += bytes;
   return FileError::kNone;
 }
 
 FileError BrowserHost::CommitOutputFile(OutputFileId id) {
-  NewContent* file = Find(id);
+  NewContents::File* file = new_contents_.Find(id);
   if (file == nullptr) return FileError::kPathFileAccessError;
   std::string text;
   for (const char byte : file->content) {
@@ -228,7 +214,7 @@ FileError BrowserHost::CommitOutputFile(OutputFileId id) {
       page_store_file(file->name.c_str(), file->content.data(),
                       static_cast<int>(file->content.size()), text.data(),
                       static_cast<int>(text.size()));
-  *file = NewContent{};
+  new_contents_.Release(file);
   switch (stored) {
     case 0:
       return FileError::kNone;
@@ -240,11 +226,13 @@ FileError BrowserHost::CommitOutputFile(OutputFileId id) {
 }
 
 void BrowserHost::AbandonOutputFile(OutputFileId id) {
-  if (NewContent* file = Find(id)) *file = NewContent{};
+  if (NewContents::File* file = new_contents_.Find(id)) {
+    new_contents_.Release(file);
+  }
 }
 
 void BrowserHost::CarryOutEndProcess(int status) {
-  new_contents_.clear();
+  new_contents_.Clear();
   page_end(status);
   // An exit of emscripten's would throw through the page's event loop; the
   // instance rather stops for good, and the page lets it go.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/new_contents.h"
 
 namespace zambrik {
 
@@ -54,15 +55,9 @@ class BrowserHost final : public Host {
   void CarryOutEndProcess(int status) override;
 
  private:
-  struct NewContent {
-    std::string name;  // empty: released
-    std::string content;
-  };
-  NewContent* Find(OutputFileId id);
-
   std::string command_tail_;
   std::vector<std::string> environment_;
-  std::vector<NewContent> new_contents_;
+  NewContents new_contents_;
 };
 
 }  // namespace zambrik

@@ -120,32 +120,18 @@ void SimulatedMachine::DiscardKeys() {
   while (KeyWaiting()) ++next_key_;
 }
 
-SimulatedMachine::NewContent* SimulatedMachine::Find(OutputFileId id) {
-  if (id < 0 || static_cast<std::size_t>(id) >= new_contents_.size() ||
-      new_contents_[static_cast<std::size_t>(id)].name.empty()) {
-    return nullptr;
-  }
-  return &new_contents_[static_cast<std::size_t>(id)];
-}
-
 FileError SimulatedMachine::BeginOutputFile(std::string_view name,
                                             OutputFileId* id) {
   const FileError fault =
       FileExists(std::string(name)) ? file_faults.open : file_faults.create;
   if (fault != FileError::kNone) return fault;
-  std::size_t slot = 0;
-  while (slot < new_contents_.size() && !new_contents_[slot].name.empty()) {
-    ++slot;
-  }
-  if (slot == new_contents_.size()) new_contents_.emplace_back();
-  new_contents_[slot] = NewContent{std::string(name), std::string()};
-  *id = static_cast<OutputFileId>(slot);
+  *id = new_contents_.Begin(name);
   return FileError::kNone;
 }
 
 FileError SimulatedMachine::WriteOutputFile(OutputFileId id,
                                             std::string_view bytes) {
-  NewContent* file = Find(id);
+  NewContents::File* file = new_contents_.Find(id);
   if (file == nullptr) return FileError::kPathFileAccessError;
   if (file_faults.write != FileError::kNone) return file_faults.write;
   file->content += bytes;
@@ -153,20 +139,22 @@ FileError SimulatedMachine::WriteOutputFile(OutputFileId id,
 }
 
 FileError SimulatedMachine::CommitOutputFile(OutputFileId id) {
-  NewContent* file = Find(id);
+  NewContents::File* file = new_contents_.Find(id);
   if (file == nullptr) return FileError::kPathFileAccessError;
   const FileError fault = file_faults.commit;
   if (fault == FileError::kNone) files[file->name] = file->content;
-  *file = NewContent{};
+  new_contents_.Release(file);
   return fault;
 }
 
 void SimulatedMachine::AbandonOutputFile(OutputFileId id) {
-  if (NewContent* file = Find(id)) *file = NewContent{};
+  if (NewContents::File* file = new_contents_.Find(id)) {
+    new_contents_.Release(file);
+  }
 }
 
 void SimulatedMachine::CarryOutEndProcess(int status) {
-  new_contents_.clear();
+  new_contents_.Clear();
   exit_status = status;
   throw ProgramExit{status};
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/new_contents.h"
 
 namespace zambrik {
 
@@ -130,13 +131,6 @@ class SimulatedMachine final : public Host {
   void CarryOutEndProcess(int status) override;
 
  private:
-  /// A file being written: its name and new content; released when the
-  /// name is empty.
-  struct NewContent {
-    std::string name;
-    std::string content;
-  };
-
   /// Whether a scripted key has arrived and is not taken yet.
   bool KeyWaiting() const {
     return next_key_ < keys.size() && keys[next_key_].at <= now;
@@ -146,12 +140,11 @@ class SimulatedMachine final : public Host {
   /// `deadline`. With neither to come the wait could never end, and the run
   /// ends with kNoMoreKeys.
   void JumpToNextKey(std::size_t after, MonotonicTime deadline);
-  NewContent* Find(OutputFileId id);
 
   std::size_t input_position_ = 0;
   /// Keys taken by the program or discarded; the others wait or are to come.
   std::size_t next_key_ = 0;
-  std::vector<NewContent> new_contents_;
+  NewContents new_contents_;
 };
 
 }  // namespace zambrik
