@@ -33,12 +33,21 @@ constexpr int kChildCannotRun = 77;
 inline void RunInChild(const std::function<void()>& check,
                        const char* cannot_run = "") {
   std::fflush(nullptr);
+  // The child inherits the failures the test has had so far: only those
+  // after this point are its own.
+  const ::testing::TestResult* result =
+      ::testing::UnitTest::GetInstance()->current_test_info()->result();
+  const int parts_before = result->total_part_count();
   const pid_t child = ::fork();
   ASSERT_GE(child, 0) << std::strerror(errno);
   if (child == 0) {
     check();
+    bool failed = false;
+    for (int i = parts_before; i < result->total_part_count(); ++i) {
+      failed = failed || result->GetTestPartResult(i).failed();
+    }
     std::fflush(nullptr);
-    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    ::_exit(failed ? 1 : 0);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);

@@ -152,6 +152,18 @@ struct SweepCase {
 };
 
 #define CALL(name) #name, __NR_##name
+// A 32-bit system's C library gives an owner and a size with the calls
+// that take 32-bit user ids and 64-bit sizes.
+#ifdef __NR_fchown32
+#define FCHOWN "fchown", __NR_fchown32
+#else
+#define FCHOWN CALL(fchown)
+#endif
+#ifdef __NR_ftruncate64
+#define FTRUNCATE "ftruncate", __NR_ftruncate64
+#else
+#define FTRUNCATE CALL(ftruncate)
+#endif
 std::vector<SweepCase> Cases() {
   std::vector<SweepCase> cases;
   const auto add =
@@ -214,10 +226,10 @@ std::vector<SweepCase> Cases() {
     // Its owner, where the log has another (as the superuser): one that
     // cannot be given leaves the log to be written in place.
     if (::geteuid() == 0) {
-      add(CALL(fchown), E(EPERM), placement, kOk, kNew);
-      add(CALL(fchown), E(EIO), placement, k57);
-      add(CALL(fchown), E(EROFS), placement, k75);
-      add(CALL(fchown), E(ENOMEM), placement, k67);
+      add(FCHOWN, E(EPERM), placement, kOk, kNew);
+      add(FCHOWN, E(EIO), placement, k57);
+      add(FCHOWN, E(EROFS), placement, k75);
+      add(FCHOWN, E(ENOMEM), placement, k67);
     }
     add(CALL(fchmod), E(EPERM), placement, k75);
     add(CALL(fchmod), E(EIO), placement, k57);
@@ -307,14 +319,16 @@ std::vector<SweepCase> Cases() {
   // In place, the cut comes after the new bytes are in.
   for (const Placement placement :
        {Placement::kInPlace, Placement::kThroughLink}) {
-    add(CALL(ftruncate), E(EIO), placement, k57, kNewOverOld);
-    add(CALL(ftruncate), E(EPERM), placement, k75, kNewOverOld);
-    add(CALL(ftruncate), E(EFBIG), placement, k75, kNewOverOld);
+    add(FTRUNCATE, E(EIO), placement, k57, kNewOverOld);
+    add(FTRUNCATE, E(EPERM), placement, k75, kNewOverOld);
+    add(FTRUNCATE, E(EFBIG), placement, k75, kNewOverOld);
     add(CALL(close), E(EIO), placement, k57, kNew, 0, 0, 2);
   }
 #undef E
   return cases;
 }
+#undef FTRUNCATE
+#undef FCHOWN
 #undef CALL
 
 const char* PlacementName(Placement placement) {

@@ -91,7 +91,7 @@ void ExpectCases(const std::vector<Case>& cases) {
   }
 }
 
-TEST(KeyDecoderTest, PlainKeys) {
+TEST(PosixKeysTest, PlainKeys) {
   ExpectCases({
       K("a", 1, "a"),
       K("Z", 1, "Z"),
@@ -115,7 +115,7 @@ TEST(KeyDecoderTest, PlainKeys) {
   });
 }
 
-TEST(KeyDecoderTest, Utf8) {
+TEST(PosixKeysTest, Utf8) {
   ExpectCases({
       K("\xC3\xA4", 2, "\x84"),      // ä
       K("\xC3\x9C", 2, "\x9A"),      // Ü
@@ -141,7 +141,7 @@ TEST(KeyDecoderTest, Utf8) {
   });
 }
 
-TEST(KeyDecoderTest, XtermForms) {
+TEST(PosixKeysTest, XtermForms) {
   ExpectCases({
       K("\x1B[A", 3, Ext(ScanCode::kUp)), K("\x1B[B", 3, Ext(ScanCode::kDown)),
       K("\x1B[C", 3, Ext(ScanCode::kRight)),
@@ -174,7 +174,7 @@ TEST(KeyDecoderTest, XtermForms) {
   });
 }
 
-TEST(KeyDecoderTest, Vt220AndLinuxConsoleForms) {
+TEST(PosixKeysTest, Vt220AndLinuxConsoleForms) {
   ExpectCases({
       K("\x1B[1~", 4, Ext(ScanCode::kHome)),
       K("\x1B[4~", 4, Ext(ScanCode::kEnd)),
@@ -203,7 +203,7 @@ TEST(KeyDecoderTest, Vt220AndLinuxConsoleForms) {
   });
 }
 
-TEST(KeyDecoderTest, TmuxForms) {
+TEST(PosixKeysTest, TmuxForms) {
   // tmux sends the VT220 editing keys and, with xterm-keys, xterm's
   // modifier forms.
   ExpectCases({
@@ -216,7 +216,7 @@ TEST(KeyDecoderTest, TmuxForms) {
   });
 }
 
-TEST(KeyDecoderTest, RxvtForms) {
+TEST(PosixKeysTest, RxvtForms) {
   ExpectCases({
       K("\x1B[7~", 4, Ext(ScanCode::kHome)),
       K("\x1B[8~", 4, Ext(ScanCode::kEnd)),
@@ -235,7 +235,7 @@ TEST(KeyDecoderTest, RxvtForms) {
   });
 }
 
-TEST(KeyDecoderTest, Modifiers) {
+TEST(PosixKeysTest, Modifiers) {
   ExpectCases({
       // Shift with a cursor key gives the plain key, as on the PC.
       K("\x1B[1;2A", 6, Ext(ScanCode::kUp)),
@@ -293,7 +293,7 @@ TEST(KeyDecoderTest, Modifiers) {
   });
 }
 
-TEST(KeyDecoderTest, AltWithALetterOrDigit) {
+TEST(PosixKeysTest, AltWithALetterOrDigit) {
   ExpectCases({
       K("\x1Bq", 2, Ext(ScanCode::kAltQ)),
       K("\x1Bp", 2, Ext(ScanCode::kAltP)),
@@ -329,7 +329,7 @@ TEST(KeyDecoderTest, AltWithALetterOrDigit) {
   });
 }
 
-TEST(KeyDecoderTest, SequencesWithoutAKeyAreDroppedWhole) {
+TEST(PosixKeysTest, SequencesWithoutAKeyAreDroppedWhole) {
   ExpectCases({
       Drop("\x1B[200~", 6),       // bracketed paste begins
       Drop("\x1B[201~", 6),       // and ends
@@ -359,7 +359,7 @@ TEST(KeyDecoderTest, SequencesWithoutAKeyAreDroppedWhole) {
   });
 }
 
-TEST(KeyDecoderTest, IncompleteAndSettling) {
+TEST(PosixKeysTest, IncompleteAndSettling) {
   ExpectCases({
       // A lone ESC may begin a sequence: the reader waits, then settles it.
       {"\x1B", kMore, Status::kIncomplete, 0, ""},
@@ -391,7 +391,7 @@ TEST(KeyDecoderTest, IncompleteAndSettling) {
   });
 }
 
-TEST(KeyDecoderTest, AStreamDecodesKeyByKey) {
+TEST(PosixKeysTest, AStreamDecodesKeyByKey) {
   const std::string stream =
       "3\x1B[D\xC3\xA4\x1B[200~\x1B[1;5C\x1BOP\x7F\x1B"
       "a\r";
@@ -418,7 +418,7 @@ TEST(KeyDecoderTest, AStreamDecodesKeyByKey) {
 
 // Random byte strings, most of them made of the bytes that matter to
 // sequences, so that every branch is reached often.
-TEST(KeyDecoderTest, FuzzedBytesKeepTheContract) {
+TEST(PosixKeysTest, FuzzedBytesKeepTheContract) {
   const std::string alphabet =
       "\x1B\x1B\x1B[[[OOO;;;0123456789~~$^@ABCDHFPQRSZapxM<?! \r\x7F\0"s
       "\x80\xA4\xC3\xE2\xF0\xFF\xED\xC0"s;
