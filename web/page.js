@@ -206,16 +206,10 @@
           waiters.push(waiter);
         });
       },
-      press(event) {
-        let modifiers = 0;
-        if (event.shiftKey) modifiers |= 1;
-        if (event.ctrlKey) modifiers |= 2;
-        if (event.altKey) modifiers |= 4;
-        if (event.getModifierState && event.getModifierState('AltGraph')) {
-          modifiers |= 8;
-        }
-        if (event.metaKey) modifiers |= 16;
-        page.keys.push({key: event.key, code: event.code, modifiers});
+      // A key press: KeyboardEvent's key and code, and the modifier bits
+      // of platform/browser/keys.h.
+      press(key, code, modifiers) {
+        page.keys.push({key, code, modifiers});
         page.presses++;
         for (const waiter of waiters.splice(0)) {
           if (waiter.timer !== null) clearTimeout(waiter.timer);
@@ -263,16 +257,81 @@
     });
   }
 
-  document.addEventListener('keydown', (event) => {
-    if (event.metaKey) return;  // the browser's own shortcuts
+  function modifiersOf(event) {
+    let modifiers = 0;
+    if (event.shiftKey) modifiers |= 1;
+    if (event.ctrlKey) modifiers |= 2;
+    if (event.altKey) modifiers |= 4;
+    if (event.getModifierState && event.getModifierState('AltGraph')) {
+      modifiers |= 8;
+    }
+    if (event.metaKey) modifiers |= 16;
+    return modifiers;
+  }
+
+  // A key for the program, or, once a run has ended, Enter runs again.
+  function press(key, code, modifiers) {
     if (current && current.live) {
-      current.press(event);
-      event.preventDefault();
-    } else if (event.key === 'Enter' && document.body.dataset.state === 'ended' &&
-               event.target === document.body) {
-      event.preventDefault();
+      current.press(key, code, modifiers);
+    } else if (key === 'Enter' && document.body.dataset.state === 'ended') {
       run();
     }
+  }
+
+  // The keys of a touch screen. A tap on the screen gives the focus to a
+  // text field that cannot be seen, which brings up the on-screen
+  // keyboard. Such a keyboard often types without a key of its own (its
+  // keydown says 'Unidentified', or comes while it composes a word), so
+  // what it puts into the field is read back from it: each character as
+  // its key, a line end as Enter, each character taken away as Backspace.
+  // The field holds a filler between reads, so that a Backspace always has
+  // something to take.
+  const FILLER = '\u00a0'.repeat(8);
+  const field = document.getElementById('keys');
+  function resetField() {
+    field.value = FILLER;
+    field.setSelectionRange(FILLER.length, FILLER.length);
+  }
+  function readField() {
+    const value = field.value;
+    let kept = 0;
+    while (kept < value.length && kept < FILLER.length &&
+           value[kept] === FILLER[kept]) {
+      kept++;
+    }
+    const typed = value.slice(kept);
+    resetField();
+    for (let i = kept; i < FILLER.length; i++) press('Backspace', '', 0);
+    for (const character of typed) {
+      if (character === '\n' || character === '\r') {
+        press('Enter', 'Enter', 0);
+      } else {
+        press(character, '', 0);
+      }
+    }
+  }
+  resetField();
+  field.addEventListener('input', (event) => {
+    if (!event.isComposing) readField();
+  });
+  field.addEventListener('compositionend', () => readField());
+  screen.addEventListener('click', () => field.focus({preventScroll: true}));
+
+  document.addEventListener('keydown', (event) => {
+    if (event.metaKey) return;  // the browser's own shortcuts
+    // An on-screen keyboard's key: what it types comes through the field.
+    if (event.key === 'Unidentified' || event.isComposing ||
+        event.keyCode === 229) {
+      return;
+    }
+    const live = current && current.live;
+    // Enter on the button or a link is theirs once the run has ended.
+    if (!live && event.target !== document.body && event.target !== field) {
+      return;
+    }
+    if (!live && event.key !== 'Enter') return;
+    event.preventDefault();
+    press(event.key, event.code, modifiersOf(event));
   });
   again.addEventListener('click', () => run());
 

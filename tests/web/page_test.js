@@ -169,6 +169,41 @@ test('keys typed at the prompt are the line editor\'s', async () => {
   }
 });
 
+test('a touch screen types through its on-screen keyboard', async () => {
+  const {page, context} = await open('');
+  await page.setViewport(
+      {width: 1000, height: 760, deviceScaleFactor: 1, hasTouch: true});
+  await waitForRow(page, 1, 'Type calc>');
+  // A tap on the screen gives the focus to the field behind the keyboard.
+  await page.tap('#screen');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'keys');
+  // Such a keyboard's characters come as text without a key of their own
+  // (insertText), and its Backspace as an edit of the field.
+  for (const character of '3+5') await page.keyboard.sendCharacter(character);
+  await page.evaluate(() => document.execCommand('delete'));
+  await page.keyboard.sendCharacter('4');
+  await waitForRow(page, 1, 'Type calc>3+4');
+  await page.keyboard.sendCharacter('\n');
+  await waitForRow(page, 3, '3 + 4 = 7');
+  await page.keyboard.sendCharacter('x');  // ends the wait as a key does
+  assert.equal(await waitForEnd(page), 0);
+  assert.deepEqual((await logBytes(page)).stored, bytesOf('3 + 4 = 7\r\n'));
+  // Its Enter after the end runs again; a real keyboard's keys, with the
+  // field in focus, come once each.
+  await page.keyboard.sendCharacter('\n');
+  await page.waitForFunction(() => document.body.dataset.state === 'running');
+  await waitForRow(page, 1, 'Type calc>');
+  for (const key of ['1', '+', '1', 'Backspace', '2']) {
+    await page.keyboard.press(key);
+  }
+  await waitForRow(page, 1, 'Type calc>1+2');
+  await page.keyboard.press('Enter');
+  await waitForRow(page, 3, '1 + 2 = 3');
+  await page.keyboard.press('Escape');
+  assert.equal(await waitForEnd(page), 0);
+  await context.close();
+});
+
 test('an extended key is echoed as its two characters', async () => {
   const {page, context} = await open('');
   await waitForRow(page, 1, 'Type calc>');
