@@ -37,31 +37,13 @@
 #include "services/elementary_constants.h"
 #include "services/elementary_functions.h"
 #include "services/numeric.h"
+#include "tests/seeded_random.h"
 
 namespace zambrik {
 namespace {
 
 // The default seed: any fixed number does.
 constexpr std::uint64_t kDefaultSeed = 20261225;
-
-// Sebastiano Vigna's splitmix64: a whole 64-bit state, the same sequence on
-// every host.
-class Generator {
- public:
-  explicit Generator(std::uint64_t seed) : state_(seed) {}
-  std::uint64_t Next() {
-    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15U);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9U;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBU;
-    return z ^ (z >> 31);
-  }
-  // A whole number from 0 to bound - 1 (bound far below 2^32: the bias of
-  // the modulo does not matter here).
-  std::uint64_t Below(std::uint64_t bound) { return Next() % bound; }
-
- private:
-  std::uint64_t state_;
-};
 
 std::uint64_t BitsOf(double x) {
   std::uint64_t bits = 0;
@@ -86,7 +68,7 @@ double MakeDouble(bool negative, int exponent, std::uint64_t significand) {
 }
 
 // An argument of sine and cosine, |x| <= 2^31.
-double TrigonometricArgument(Generator& random) {
+double TrigonometricArgument(SeededRandom& random) {
   const bool negative = (random.Next() & 1) != 0;
   double x = 0;
   switch (random.Below(4)) {
@@ -130,7 +112,7 @@ struct PowerArguments {
 
 // A positive base and an exponent whose t = exponent * log2(base) lies
 // within +-1100: most results are doubles, some overflow or vanish.
-PowerArguments PowerArgumentsOf(Generator& random) {
+PowerArguments PowerArgumentsOf(SeededRandom& random) {
   double base = 0;
   switch (random.Below(4)) {
     case 0: {  // near 1, where log2 cancels
@@ -221,7 +203,7 @@ std::uint64_t CLibraryPowerBits(double base, double exponent) {
 enum class Mode { kLines, kDigest, kAgainstCLibrary };
 
 int Sweep(Mode mode, std::uint64_t count, std::uint64_t seed) {
-  Generator random(seed);
+  SeededRandom random(seed);
   Digest sine, cosine, power, root, arctangent;
   for (std::uint64_t i = 0; i < count; ++i) {
     const double x = TrigonometricArgument(random);

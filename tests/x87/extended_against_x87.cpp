@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "services/extended.h"
+#include "tests/seeded_random.h"
 
 static_assert(LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384,
               "the reference is the x87 unit's 80-bit long double");
@@ -227,26 +228,10 @@ void HardwareFraction(const Register& a, Register& fraction,
                : "memory");
 }
 
-// Sebastiano Vigna's splitmix64.
-class Generator {
- public:
-  explicit Generator(std::uint64_t seed) : state_(seed) {}
-  std::uint64_t Next() {
-    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15U);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9U;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBU;
-    return z ^ (z >> 31);
-  }
-  std::uint64_t Below(std::uint64_t bound) { return Next() % bound; }
-
- private:
-  std::uint64_t state_;
-};
-
 // A significand that often ends in zeros, so that sums, products and
 // quotients land on or next to a rounding tie, or ends in a pattern at the
 // place where a double or a single rounds.
-std::uint64_t DrawSignificand(Generator& random) {
+std::uint64_t DrawSignificand(SeededRandom& random) {
   std::uint64_t s = random.Next();
   switch (random.Below(8)) {
     case 0:  // a few leading bits only
@@ -275,7 +260,7 @@ std::uint64_t DrawSignificand(Generator& random) {
 // An exponent field: the edges of the extended range, of the double and
 // single ranges (where stores become subnormal or overflow), near 1 (where
 // whole-number roundings work) and anywhere.
-int DrawExponentField(Generator& random) {
+int DrawExponentField(SeededRandom& random) {
   constexpr int kBias = Extended::kBias;
   const int near = static_cast<int>(random.Below(9)) - 4;
   switch (random.Below(12)) {
@@ -305,7 +290,7 @@ int DrawExponentField(Generator& random) {
 
 // A value in the encodings the unit produces itself: the integer bit set in
 // every normal value, an infinity or a NaN, clear in zeros and subnormals.
-Extended DrawValue(Generator& random) {
+Extended DrawValue(SeededRandom& random) {
   const int field = DrawExponentField(random);
   std::uint64_t significand = DrawSignificand(random);
   if (field == 0) {
@@ -322,7 +307,7 @@ Extended DrawValue(Generator& random) {
 
 // A second operand: often the first one moved by a few places or units, so
 // that sums cancel or tie and quotients come out whole.
-Extended DrawPartner(Generator& random, Extended a) {
+Extended DrawPartner(SeededRandom& random, Extended a) {
   if (random.Below(3) != 0 || !a.IsFinite() || a.IsZero() ||
       a.exponent_field() == 0) {
     return DrawValue(random);
@@ -413,7 +398,7 @@ void CompareBits(Tally& tally, int op, Extended a, Bits ours,
   }
 }
 
-void RunOne(Generator& random, Tally& tally) {
+void RunOne(SeededRandom& random, Tally& tally) {
   const int op = static_cast<int>(random.Below(kOperations));
   ++tally.count[op];
   const Extended a = DrawValue(random);
@@ -614,7 +599,7 @@ int main(int argc, char** argv) {
   for (unsigned t = 0; t < threads; ++t) {
     workers.emplace_back([&, t] {
       SetControlWord(kRunControlWord);
-      Generator random(seed * 0x100000001B3U + t);
+      SeededRandom random(seed * 0x100000001B3U + t);
       const std::uint64_t share =
           count / threads + (t < count % threads ? 1 : 0);
       for (std::uint64_t i = 0; i < share; ++i) RunOne(random, tallies[t]);
