@@ -337,6 +337,69 @@ TEST(BinaryTest, RunsThatShowTheResultWaitThenWriteTheLogFile) {
   }
 }
 
+/// `count` entries as a container or a CI job holds them, none of them
+/// CMDLINE, and then `more`.
+std::vector<std::string> LargeEnvironment(std::size_t count,
+                                          std::vector<std::string> more = {}) {
+  std::vector<std::string> entries;
+  for (std::size_t i = 0; i < count; ++i) {
+    entries.push_back("SERVICE_" + std::to_string(i) +
+                      "_PORT=tcp://10.0.0.1:" + std::to_string(1000 + i));
+  }
+  entries.insert(entries.end(), more.begin(), more.end());
+  return entries;
+}
+
+// A modern environment: hundreds of entries, and names that hold the word
+// CMDLINE. The entry named CMDLINE comes first, the user's or the host's
+// own, so no other entry names the log and the 255 entries the program
+// searches always hold it.
+TEST(BinaryTest, ModernEnvironmentsLogWhereTheCommandLineSays) {
+  const std::string notes = "my own notes\n";
+  const std::string shown = kBanner + "Cmdline=zambrik 3+4\r\n3 + 4 = 7\r\n";
+  const std::vector<RunCase> cases = {
+      {"300 entries, no CMDLINE",
+       {{"3+4"}, LargeEnvironment(300)},
+       {},
+       shown,
+       0,
+       {{"zambrik.txt", "3 + 4 = 7\r\n"}}},
+      {"the user's CMDLINE after 300 entries",
+       {{"3+4"}, LargeEnvironment(300, {"CMDLINE=calc 1+1"})},
+       {},
+       "ZAMBRIK  Output also in calc.txt\r\nCmdline=calc 1+1\r\n"
+       "3 + 4 = 7\r\n",
+       0,
+       {{"calc.txt", "3 + 4 = 7\r\n"}}},
+      {"JOB_CMDLINE names no log",
+       {{"3+4"}, {"JOB_CMDLINE={dir}/notes --fast"}},
+       {{"notes.txt", notes}},
+       shown,
+       0,
+       {{"notes.txt", notes}, {"zambrik.txt", "3 + 4 = 7\r\n"}}},
+      {"GRUB_CMDLINE_LINUX names no log",
+       {{"3+4"}, {"GRUB_CMDLINE_LINUX=quiet splash"}},
+       {},
+       shown,
+       0,
+       {{"zambrik.txt", "3 + 4 = 7\r\n"}}},
+      {"XCMDLINEX names no log",
+       {{"3+4"}, {"XCMDLINEX=x y", "PATH=/opt/CMDLINE/bin"}},
+       {},
+       shown,
+       0,
+       {{"zambrik.txt", "3 + 4 = 7\r\n"}}},
+      {"the user's CMDLINE behind one that holds the word",
+       {{"3+4"}, {"JOB_CMDLINE={dir}/notes --fast", "CMDLINE=calc 1+1"}},
+       {{"notes.txt", notes}},
+       "ZAMBRIK  Output also in calc.txt\r\nCmdline=calc 1+1\r\n"
+       "3 + 4 = 7\r\n",
+       0,
+       {{"notes.txt", notes}, {"calc.txt", "3 + 4 = 7\r\n"}}},
+  };
+  RunTogether(cases);
+}
+
 TEST(BinaryTest, RunsThatEndBeforeTheWait) {
   // The division's own place in the program: the same position on every
   // build.

@@ -14,13 +14,7 @@ constexpr char kNameEnds[] = " \t";
 
 }  // namespace
 
-std::optional<std::string> CmdlineEntryToAdd(int argc, const char* const* argv,
-                                             const char* const* envp) {
-  for (const char* const* entry = envp; entry != nullptr && *entry != nullptr;
-       ++entry) {
-    if (std::strstr(*entry, kCmdlineMark.data()) != nullptr)
-      return std::nullopt;
-  }
+std::string CmdlineEntryOfArguments(int argc, const char* const* argv) {
   std::string added(kCmdlineEntryStart);
   if (argc > 0 && argv[0] != nullptr) {
     // Quoted as a Windows command line holds such a name, so that the

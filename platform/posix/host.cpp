@@ -76,31 +76,42 @@ PosixHost::PosixHost(int argc, char** argv, char** envp)
 }
 
 std::string PosixHost::EnvironmentAt(std::size_t index) const {
-  if (index < environment_count_) return DecodeUtf8(environment_[index]);
-  return DecodeUtf8(*AddedCmdline());
+  if (index == 0) return DecodeUtf8(FirstEntry());
+  return DecodeUtf8(environment_[ProcessIndex(index)]);
 }
 
 std::size_t PosixHost::FindEnvironmentEntry(std::string_view word,
                                             std::size_t from) const {
-  const std::size_t found = FindProcessEntry(word, from);
-  if (found < environment_count_) return found;
-  const std::string* added = AddedCmdline();
-  if (added == nullptr) return environment_count_;
-  return from <= environment_count_ && added->find(word) != std::string::npos
-             ? environment_count_
-             : environment_count_ + 1;
+  if (from == 0 && Holds(FirstEntry(), word)) return 0;
+  const std::size_t user = UserCmdline();
+  std::size_t found =
+      FindProcessEntry(word, from == 0 ? 0 : ProcessIndex(from));
+  // The user's CMDLINE entry stands first, not in its place.
+  if (found == user && user < environment_count_) {
+    found = FindProcessEntry(word, user + 1);
+  }
+  return found < environment_count_ ? ProgramIndex(found) : EnvironmentCount();
 }
 
-const std::string* PosixHost::AddedCmdline() const {
+std::size_t PosixHost::UserCmdline() const {
   if (!cmdline_decided_) {
     cmdline_decided_ = true;
-    // No entry of the process holds it, so the entry is made from the
-    // arguments alone.
-    if (FindProcessEntry(kCmdlineMark, 0) == environment_count_) {
-      added_cmdline_ = CmdlineEntryToAdd(argc_, argv_, nullptr);
+    user_cmdline_ = 0;
+    while (user_cmdline_ < environment_count_ &&
+           !NamesCmdline(environment_[user_cmdline_])) {
+      ++user_cmdline_;
+    }
+    if (user_cmdline_ == environment_count_) {
+      added_cmdline_ = CmdlineEntryOfArguments(argc_, argv_);
     }
   }
-  return added_cmdline_.has_value() ? &*added_cmdline_ : nullptr;
+  return user_cmdline_;
+}
+
+const char* PosixHost::FirstEntry() const {
+  const std::size_t user = UserCmdline();
+  return user < environment_count_ ? environment_[user]
+                                   : added_cmdline_.c_str();
 }
 
 std::size_t PosixHost::FindProcessEntry(std::string_view word,

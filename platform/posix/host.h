@@ -33,10 +33,11 @@ class PosixHost final : public Host {
   std::string CommandTail() const override {
     return CommandTailOfArguments(argument_count_, arguments_);
   }
-  /// The process environment, and behind it the CMDLINE entry the host adds
-  /// when none holds CMDLINE (see CmdlineEntryToAdd).
+  /// The process environment with the entry named CMDLINE first: the
+  /// user's, or else the host's own (CmdlineEntryOfArguments); the other
+  /// entries follow in their order.
   std::size_t EnvironmentCount() const override {
-    return environment_count_ + (AddedCmdline() != nullptr ? 1 : 0);
+    return environment_count_ + (UserCmdline() < environment_count_ ? 0 : 1);
   }
   std::string EnvironmentAt(std::size_t index) const override;
   /// Searches the entries' UTF-8 as the process got them.
@@ -70,9 +71,19 @@ class PosixHost final : public Host {
   /// Writes UTF-8 bytes to standard output, until it turns out closed.
   void WriteStandardOutput(std::string_view bytes);
 
-  /// The CMDLINE entry the host adds, made when first asked for; null when
-  /// an entry of the process holds CMDLINE.
-  const std::string* AddedCmdline() const;
+  /// The index among the process's entries of the first one named
+  /// CMDLINE, environment_count_ when none is; looked for when first asked.
+  std::size_t UserCmdline() const;
+  /// The entry the program sees first, as the process got it (UTF-8).
+  const char* FirstEntry() const;
+  /// The index among the process's entries of the program's entry `index`
+  /// (from 1), and back.
+  std::size_t ProcessIndex(std::size_t index) const {
+    return index - 1 + (index - 1 >= UserCmdline() ? 1 : 0);
+  }
+  std::size_t ProgramIndex(std::size_t process_index) const {
+    return process_index + (process_index < UserCmdline() ? 1 : 0);
+  }
   /// The first entry of the process from `from` on that holds `word`, or
   /// environment_count_. The last answer is kept: the program asks for the
   /// CMDLINE entry more than once, and the host asks the same.
@@ -85,7 +96,9 @@ class PosixHost final : public Host {
   std::size_t environment_count_ = 0;
   char** environment_;
   mutable bool cmdline_decided_ = false;
-  mutable std::optional<std::string> added_cmdline_;
+  mutable std::size_t user_cmdline_ = 0;
+  /// The host's own CMDLINE entry, made when the process has none.
+  mutable std::string added_cmdline_;
   mutable bool searched_ = false;
   mutable std::string last_word_;
   mutable std::size_t last_from_ = 0;

@@ -21,6 +21,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/posix/child_process_testing.h"
@@ -257,10 +258,70 @@ TEST(PosixHost, SignalAfterAFailedWriteInPlaceEndsWithTheError) {
   EXPECT_EQ(::rmdir(directory.c_str()), 0);
 }
 
+/// `entries` as the process's environment, null-ended, for a host.
+struct ProcessEnvironment {
+  explicit ProcessEnvironment(std::vector<std::string> given)
+      : entries(std::move(given)) {
+    for (std::string& entry : entries) pointers.push_back(entry.data());
+    pointers.push_back(nullptr);
+  }
+  std::vector<std::string> entries;
+  std::vector<char*> pointers;
+};
+
+// The entry named CMDLINE goes first, the user's or the host's own, and the
+// others follow in their order, those that merely hold the word among them.
+TEST(PosixHost, EnvironmentHasTheCmdlineEntryFirst) {
+  const struct {
+    const char* name;
+    std::vector<std::string> entries;
+    std::vector<std::string> seen;  // decoded
+  } kCases[] = {
+      {"none: the host's own",
+       {"PATH=/bin", "HOME=/"},
+       {"CMDLINE=zambrik 3+4", "PATH=/bin", "HOME=/"}},
+      {"no environment", {}, {"CMDLINE=zambrik 3+4"}},
+      {"the user's, from among the others",
+       {"A=1", "CMDLINE=calc 1+1", "B=2"},
+       {"CMDLINE=calc 1+1", "A=1", "B=2"}},
+      {"the user's, last", {"A=1", "CMDLINE=calc"}, {"CMDLINE=calc", "A=1"}},
+      {"the user's, empty", {"A=1", "CMDLINE="}, {"CMDLINE=", "A=1"}},
+      {"two of the user's: the first",
+       {"CMDLINE=a", "X=1", "CMDLINE=b"},
+       {"CMDLINE=a", "X=1", "CMDLINE=b"}},
+      {"names that hold the word are others",
+       {"JOB_CMDLINE=/home/me/notes --fast", "GRUB_CMDLINE_LINUX=quiet splash",
+        "XCMDLINEX=x", "PATH=/opt/CMDLINE/bin", "cmdline=y", "CMDLINE",
+        "CMDLINEX=z"},
+       {"CMDLINE=zambrik 3+4", "JOB_CMDLINE=/home/me/notes --fast",
+        "GRUB_CMDLINE_LINUX=quiet splash", "XCMDLINEX=x",
+        "PATH=/opt/CMDLINE/bin", "cmdline=y", "CMDLINE", "CMDLINEX=z"}},
+      {"the user's behind them",
+       {"JOB_CMDLINE=j", "CMDLINE=z\xC3\xA4hl 1"},
+       {"CMDLINE=z\x84hl 1", "JOB_CMDLINE=j"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    RunInChild([&c] {
+      LeaveTheTerminal();
+      ProcessEnvironment environment(c.entries);
+      char command[] = "3+4";
+      char* arguments[] = {kProgram, command, nullptr};
+      const PosixHost host(2, arguments, environment.pointers.data());
+      std::vector<std::string> seen;
+      for (std::size_t i = 0; i < host.EnvironmentCount(); ++i) {
+        seen.push_back(host.EnvironmentAt(i));
+      }
+      EXPECT_EQ(seen, c.seen);
+    });
+  }
+}
+
 // The search runs on the entries' UTF-8 as the process got them, none
 // decoded; it finds what the search on the decoded entries finds, whatever
 // the other bytes: characters of code page 437 and others, bytes that are
-// no UTF-8, the word cut by them, the CMDLINE entry the host adds.
+// no UTF-8, the word cut by them, the CMDLINE entry first and the user's
+// not in its old place.
 TEST(PosixHost, EnvironmentSearchFindsWhatTheDecodedEntriesHold) {
   const struct {
     std::vector<std::string> entries;
@@ -268,30 +329,37 @@ TEST(PosixHost, EnvironmentSearchFindsWhatTheDecodedEntriesHold) {
     std::size_t from;
     std::size_t found;  // as an index of EnvironmentAt
   } kCases[] = {
-      {{"A=1", "B=CMDLINE", "CMDLINE=x"}, "CMDLINE", 0, 1},
-      {{"A=1", "B=CMDLINE", "CMDLINE=x"}, "CMDLINE", 2, 2},
+      {{"A=1", "B=CMDLINE", "CMDLINE=x"}, "CMDLINE", 0, 0},
+      {{"A=1", "B=CMDLINE", "CMDLINE=x"}, "CMDLINE", 1, 2},
+      {{"A=1", "B=CMDLINE", "CMDLINE=x"}, "CMDLINE", 3, 3},
+      {{"A=1", "CMDLINE=x", "B=CMDLINE"}, "CMDLINE", 1, 2},
+      {{"A=1", "CMDLINE=x", "B=CMDLINE"}, "=x", 1, 3},
+      {{"A=1", "CMDLINE=x", "B=2"}, "B=", 0, 2},
+      {{"CMDLINE=x", "A=1"}, "A=", 0, 1},
       {{"A=\xC3\xA4"
         "CMDLINE\xE2\x82\xAC"},
        "CMDLINE",
-       0,
-       0},
-      {{"A=CMD\xC3\xA4LINE", "B=CMD\xFFLINE", "C=cmdline"}, "CMDLINE", 0, 3},
+       1,
+       1},
+      {{"A=CMD\xC3\xA4LINE", "B=CMD\xFFLINE", "C=cmdline"}, "CMDLINE", 1, 4},
       {{"A=\xC3"
         "CMDLINE",
         "B=\xF0\x9F\x98\x80"},
        "CMDLINE",
        1,
-       2},
-      // None holds it: the host's own entry, last, does.
-      {{"PATH=/bin", "HOME=/"}, "CMDLINE", 0, 2},
-      {{"PATH=/bin", "HOME=/"}, "CMDLINE", 3, 3},
+       1},
+      // None holds it: the host's own entry, first, does.
+      {{"PATH=/bin", "HOME=/"}, "CMDLINE", 0, 0},
+      {{"PATH=/bin", "HOME=/"}, "CMDLINE", 1, 3},
+      {{"PATH=/bin", "HOME=/"}, "CMDLINE", 4, 3},
       {{}, "CMDLINE", 0, 0},
-      {{"X=ZAMBRIK_WAIT=0", "ZAMBRIK_WAIT=0"}, "ZAMBRIK_WAIT=", 0, 0},
-      {{"X=ZAMBRIK_WAIT=0", "ZAMBRIK_WAIT=0"}, "ZAMBRIK_WAIT=", 1, 1},
-      {{"\xC3\xA4=1", "ZAMBRIK_WAIT=0"}, "ZAMBRIK_WAIT=", 0, 1},
+      {{"X=ZAMBRIK_WAIT=0", "ZAMBRIK_WAIT=0"}, "ZAMBRIK_WAIT=", 0, 1},
+      {{"X=ZAMBRIK_WAIT=0", "ZAMBRIK_WAIT=0"}, "ZAMBRIK_WAIT=", 2, 2},
+      {{"\xC3\xA4=1", "ZAMBRIK_WAIT=0"}, "ZAMBRIK_WAIT=", 0, 2},
       {{"ZAMBRIK_WAIT=0"}, "ZAMBRIK_WAIT=", 2, 2},
-      // The added entry holds the program's name and arguments too.
-      {{"A=1"}, "3+4", 0, 1},
+      // The host's entry holds the program's name and arguments too.
+      {{"A=1"}, "3+4", 0, 0},
+      {{"A=1"}, "3+4", 1, 2},
       // Every entry holds the empty word.
       {{"A=1", "B=2"}, "", 0, 0},
       {{"A=1"}, "", 1, 1},
@@ -301,13 +369,10 @@ TEST(PosixHost, EnvironmentSearchFindsWhatTheDecodedEntriesHold) {
                  std::to_string(c.from));
     RunInChild([&c] {
       LeaveTheTerminal();
-      std::vector<std::string> entries = c.entries;
-      std::vector<char*> environment;
-      for (std::string& entry : entries) environment.push_back(entry.data());
-      environment.push_back(nullptr);
+      ProcessEnvironment environment(c.entries);
       char command[] = "3+4";
       char* arguments[] = {kProgram, command, nullptr};
-      const PosixHost host(2, arguments, environment.data());
+      const PosixHost host(2, arguments, environment.pointers.data());
       EXPECT_EQ(host.FindEnvironmentEntry(c.word, c.from), c.found);
       // The same as the search on every entry decoded.
       EXPECT_EQ(host.Host::FindEnvironmentEntry(c.word, c.from), c.found);

@@ -151,24 +151,26 @@ std::vector<std::u16string> PathSearchCandidates(std::u16string_view name,
 
 std::vector<std::string> ProgramEnvironment(const char16_t* block,
                                             std::u16string_view command_line) {
-  std::vector<std::string> entries;
+  // The entry named CMDLINE first, the others after it in their order.
+  std::vector<std::string> entries(1);
+  bool user_cmdline = false;
   for (const char16_t* entry = block; entry != nullptr && *entry != u'\0';) {
     const std::u16string_view text(entry);
     entry += text.size() + 1;
     if (text[0] == u'=') continue;
-    entries.push_back(Cp437FromUtf16(text));
+    std::string converted = Cp437FromUtf16(text);
+    if (!user_cmdline && NamesCmdline(converted)) {
+      entries[0] = std::move(converted);
+      user_cmdline = true;
+    } else {
+      entries.push_back(std::move(converted));
+    }
   }
-  if (auto added = CmdlineEntryToAdd(entries, command_line)) {
-    entries.push_back(std::move(*added));
-  }
+  if (!user_cmdline) entries[0] = CmdlineEntryOfCommandLine(command_line);
   return entries;
 }
 
-std::optional<std::string> CmdlineEntryToAdd(
-    const std::vector<std::string>& entries, std::u16string_view command_line) {
-  for (const std::string& entry : entries) {
-    if (entry.find(kCmdlineMark) != std::string::npos) return std::nullopt;
-  }
+std::string CmdlineEntryOfCommandLine(std::u16string_view command_line) {
   return std::string(kCmdlineEntryStart) + Cp437FromUtf16(command_line);
 }
 

@@ -25,7 +25,6 @@
 // questions the rule asks of the system.
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,20 +76,20 @@ std::vector<std::u16string> PathSearchCandidates(std::u16string_view name,
                                                  std::u16string_view path,
                                                  std::u16string_view pathext);
 
-/// The environment the program sees: the entries of the process's
-/// environment block (GetEnvironmentStringsW: entries ended by NUL, the
-/// block by another) in their stored order, in code page 437. The block's
-/// entries for the drives' current directories ("=C:=C:\TOOLS"), which a
-/// DOS environment never held, are left out. CmdlineEntryToAdd's entry
-/// comes last.
+/// The environment the program sees: first the entry named CMDLINE
+/// (NamesCmdline), the user's where the process's environment block has one
+/// (GetEnvironmentStringsW: entries ended by NUL, the block by another), else
+/// CmdlineEntryOfCommandLine's; then the block's other entries in their
+/// stored order, in code page 437. Entries that merely hold the word
+/// (JOB_CMDLINE=..., PATH=C:\CMDLINE) stay in their place among them. The
+/// block's entries for the drives' current directories ("=C:=C:\TOOLS"),
+/// which a DOS environment never held, are left out.
 std::vector<std::string> ProgramEnvironment(const char16_t* block,
                                             std::u16string_view command_line);
 
-/// The entry the host adds at the end of the environment: "CMDLINE=" and
-/// the whole command line (CommandLineAsTyped's), as a DOS shell set it for
-/// every program it started. Nothing when one of `entries` contains
-/// "CMDLINE", in upper case, anywhere.
-std::optional<std::string> CmdlineEntryToAdd(
-    const std::vector<std::string>& entries, std::u16string_view command_line);
+/// The entry the host puts first when the user set none: "CMDLINE=" and the
+/// whole command line (CommandLineAsTyped's), as a DOS shell set it for
+/// every program it started.
+std::string CmdlineEntryOfCommandLine(std::u16string_view command_line);
 
 }  // namespace zambrik

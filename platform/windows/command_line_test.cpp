@@ -49,18 +49,20 @@ TEST(WindowsCommandLine, CommandTail) {
   }
 }
 
-TEST(WindowsCommandLine, EnvironmentKeepsOrderAndAddsCmdlineWhenMissing) {
+TEST(WindowsCommandLine, EnvironmentKeepsOrderWithCmdlineFirst) {
   // An environment block: entries ended by NUL, the block by another.
   const std::u16string block =
       u"=C:=C:\\CMDLINE\0PATH=C:\\Windows\0GRUSS=Grüße\0"s;
-  EXPECT_EQ(ProgramEnvironment(block.c_str(), u"zambrik  3+4"),
-            (std::vector<std::string>{"PATH=C:\\Windows",
-                                      "GRUSS=Gr\x81\xE1"
-                                      "e",
-                                      "CMDLINE=zambrik  3+4"}));
+  EXPECT_EQ(
+      ProgramEnvironment(block.c_str(), u"zambrik  3+4"),
+      (std::vector<std::string>{"CMDLINE=zambrik  3+4", "PATH=C:\\Windows",
+                                "GRUSS=Gr\x81\xE1"
+                                "e"}));
 }
 
-TEST(WindowsCommandLine, EnvironmentEntryWithCmdlineWins) {
+// The entry named CMDLINE first, the user's or the host's own; the others
+// after it in their order, those that merely hold the word among them.
+TEST(WindowsCommandLine, EnvironmentEntryNamedCmdlineFirst) {
   struct Case {
     const char* name;
     std::u16string block;
@@ -68,13 +70,24 @@ TEST(WindowsCommandLine, EnvironmentEntryWithCmdlineWins) {
   };
   const Case cases[] = {
       {"set by the user",
-       u"CMDLINE=other 1\0A=1\0"s,
-       {"CMDLINE=other 1", "A=1"}},
-      // Contained anywhere, in upper case, as the program looks for it.
-      {"inside another entry", u"MY_CMDLINE_X=1\0"s, {"MY_CMDLINE_X=1"}},
+       u"A=1\0CMDLINE=other 1\0B=2\0"s,
+       {"CMDLINE=other 1", "A=1", "B=2"}},
+      {"two set: the first",
+       u"CMDLINE=a\0CMDLINE=b\0"s,
+       {"CMDLINE=a", "CMDLINE=b"}},
+      {"the user's in code page 437",
+       u"CMDLINE=zähl 1\0"s,
+       {"CMDLINE=z\x84hl 1"}},
+      {"names that hold the word",
+       u"JOB_CMDLINE=C:\\notes --fast\0GRUB_CMDLINE_LINUX=quiet\0"
+       u"XCMDLINEX=x\0PATH=C:\\CMDLINE\0CMDLINE\0"s,
+       {"CMDLINE=z 1", "JOB_CMDLINE=C:\\notes --fast",
+        "GRUB_CMDLINE_LINUX=quiet", "XCMDLINEX=x", "PATH=C:\\CMDLINE",
+        "CMDLINE"}},
+      // The program looks for the word in upper case only.
       {"in lower case it does not count",
        u"cmdline=x\0"s,
-       {"cmdline=x", "CMDLINE=z 1"}},
+       {"CMDLINE=z 1", "cmdline=x"}},
       {"an empty block", u"\0"s, {"CMDLINE=z 1"}},
   };
   for (const Case& c : cases) {

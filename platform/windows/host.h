@@ -29,10 +29,10 @@ class WindowsHost final : public Host {
 
   /// The command line after the program's name, as typed.
   std::string CommandTail() const override { return command_tail_; }
-  /// The process environment, and behind it the CMDLINE entry the host adds
-  /// when none holds CMDLINE (see ProgramEnvironment), with the program's
-  /// name as typed where PowerShell wrote the path it found
-  /// (CommandLineAsTyped).
+  /// The process environment with the entry named CMDLINE first: the
+  /// user's, or else the host's own, with the program's name as typed where
+  /// PowerShell wrote the path it found (ProgramEnvironment,
+  /// CommandLineAsTyped).
   std::size_t EnvironmentCount() const override { return environment_.size(); }
   std::string EnvironmentAt(std::size_t index) const override {
     return environment_[index];

@@ -92,10 +92,12 @@ TEST_F(RedirectedTest, BytesAsTheyAre) {
   EXPECT_EQ(Output(), "3 + 4 = 7\r\na\nb\x84\x9A\xE1\x00z"s);
 }
 
-// The environment in code page 437, and CMDLINE added from the command line
-// only when no entry holds CMDLINE.
+// The environment in code page 437, the entry named CMDLINE first: the
+// host's own from the command line, or the user's; an entry that merely
+// holds the word stays in its place behind it.
 TEST(WindowsHostTest, EnvironmentAndTheCmdlineEntry) {
   ASSERT_TRUE(::SetEnvironmentVariableW(L"ZAMBRIK_TEST", L"\u00e4\u20ac"));
+  ASSERT_TRUE(::SetEnvironmentVariableW(L"JOB_CMDLINE", L"notes --fast"));
   ASSERT_TRUE(::SetEnvironmentVariableW(L"CMDLINE", nullptr));
   const std::string command_line =
       Cp437FromUtf16(reinterpret_cast<const char16_t*>(::GetCommandLineW()));
@@ -106,30 +108,38 @@ TEST(WindowsHostTest, EnvironmentAndTheCmdlineEntry) {
       entries.push_back(host.EnvironmentAt(i));
     }
     ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.front(), "CMDLINE=" + command_line);
     EXPECT_NE(std::find(entries.begin(), entries.end(), "ZAMBRIK_TEST=\x84?"),
               entries.end());
-    EXPECT_EQ(entries.back(), "CMDLINE=" + command_line);
     // The search finds the same entries, from any place on.
     const std::size_t test_entry =
         std::find(entries.begin(), entries.end(), "ZAMBRIK_TEST=\x84?") -
         entries.begin();
+    const std::size_t job_entry =
+        std::find(entries.begin(), entries.end(), "JOB_CMDLINE=notes --fast") -
+        entries.begin();
+    ASSERT_LT(job_entry, entries.size());
     EXPECT_EQ(host.FindEnvironmentEntry("ZAMBRIK_TEST=", 0), test_entry);
-    EXPECT_EQ(host.FindEnvironmentEntry("CMDLINE", 0), entries.size() - 1);
+    EXPECT_EQ(host.FindEnvironmentEntry("CMDLINE", 0), 0u);
+    EXPECT_EQ(host.FindEnvironmentEntry("CMDLINE", 1), job_entry);
     EXPECT_EQ(host.FindEnvironmentEntry("ZAMBRIK_TEST=", test_entry + 1),
               entries.size());
   }
   ASSERT_TRUE(::SetEnvironmentVariableW(L"CMDLINE", L"calc 1+1"));
   {
-    // The user's entry, and none added.
+    // The user's entry first, and none of the host's.
     WindowsHost host;
     std::vector<std::string> cmdlines;
     for (std::size_t i = 0; i < host.EnvironmentCount(); ++i) {
       const std::string entry = host.EnvironmentAt(i);
-      if (entry.find("CMDLINE") != std::string::npos) cmdlines.push_back(entry);
+      if (entry.find("CMDLINE=") != std::string::npos)
+        cmdlines.push_back(entry);
     }
-    EXPECT_EQ(cmdlines, std::vector<std::string>{"CMDLINE=calc 1+1"});
+    EXPECT_EQ(cmdlines, (std::vector<std::string>{"CMDLINE=calc 1+1",
+                                                  "JOB_CMDLINE=notes --fast"}));
   }
   ::SetEnvironmentVariableW(L"CMDLINE", nullptr);
+  ::SetEnvironmentVariableW(L"JOB_CMDLINE", nullptr);
   ::SetEnvironmentVariableW(L"ZAMBRIK_TEST", nullptr);
 }
 

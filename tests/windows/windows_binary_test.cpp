@@ -149,7 +149,7 @@ std::unique_ptr<Process> StartPosix(const std::string& command_line,
                                     std::vector<std::string> environment = {}) {
   bool has_cmdline = false;
   for (const std::string& entry : environment) {
-    has_cmdline = has_cmdline || entry.find("CMDLINE") != std::string::npos;
+    has_cmdline = has_cmdline || entry.rfind("CMDLINE=", 0) == 0;
   }
   if (!has_cmdline) environment.push_back("CMDLINE=" + command_line);
   std::vector<std::string> arguments = {"zambrik"};
@@ -294,6 +294,44 @@ TEST(WindowsBinary, CommandLineAsTypedAsOnPosix) {
        "",
        {},
        {"CMDLINE=other 1"}},
+  });
+}
+
+// A modern environment: hundreds of entries, and names that hold the word.
+// The entry named CMDLINE comes first on both, the user's or the host's
+// own, and no other names the log.
+TEST(WindowsBinary, ModernEnvironmentsAsOnPosix) {
+  std::vector<std::string> many;
+  for (int i = 0; i < 300; ++i) {
+    many.push_back("SERVICE_" + std::to_string(i) +
+                   "_PORT=tcp://10.0.0.1:" + std::to_string(1000 + i));
+  }
+  std::vector<std::string> many_then_cmdline = many;
+  many_then_cmdline.push_back("CMDLINE=calc 1+1");
+  const std::string notes = "my own notes\n";
+  ExpectSameAsPosix({
+      {"300 entries", "zambrik 3+4", "", {}, many},
+      {"the user's CMDLINE after 300 entries",
+       "zambrik 3+4",
+       "",
+       {},
+       many_then_cmdline},
+      {"JOB_CMDLINE names no log",
+       "zambrik 3+4",
+       "",
+       {{"notes.txt", notes}},
+       {"JOB_CMDLINE=notes --fast"}},
+      {"GRUB_CMDLINE_LINUX names no log",
+       "zambrik 3+4",
+       "",
+       {},
+       {"GRUB_CMDLINE_LINUX=quiet splash"}},
+      {"XCMDLINEX names no log", "zambrik 3+4", "", {}, {"XCMDLINEX=x y"}},
+      {"the user's CMDLINE behind one that holds the word",
+       "zambrik 3+4",
+       "",
+       {{"notes.txt", notes}},
+       {"JOB_CMDLINE=notes --fast", "CMDLINE=calc 1+1"}},
   });
 }
 
