@@ -342,6 +342,16 @@ TEST(EmitResult, DirectoryOfTheCommandLine) {
        "c:\\my tools\\zambrik.txt"},
       {"CMDLINE=\"my tools/zambrik\" 3+4", "my tools/zambrik.txt"},
       {"CMDLINE=sub\\zambrik\t3+8 ", "sub\\zambrik.txt"},
+      // The folders are the host's: what no DOS name may hold reaches it.
+      {"CMDLINE=zambrik-0.1.0-linux-x86_64/zambrik 3+4",
+       "zambrik-0.1.0-linux-x86_64/zambrik.txt"},
+      {"CMDLINE=\"C:\\Users\\first.last\\OneDrive - Contoso, "
+       "Inc\\a+b\\[x]\\ZAMBRIK.EXE\" 3+4",
+       "c:\\users\\first.last\\onedrive - contoso, inc\\a+b\\[x]\\zambrik.txt"},
+      {"CMDLINE=/home/me/?\xA2"
+       "d?/zambrik 3+4",
+       "/home/me/?\xA2"
+       "d?/zambrik.txt"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.cmdline);
@@ -390,10 +400,11 @@ void ExpectFileStop(SimulatedMachine& machine, const std::string& name,
   EXPECT_EQ(machine.waits[0].lasted, TickDuration(91));
 }
 
-// A name that is no DOS path.
+// A file name that is no DOS name, whatever its folders.
 TEST(EmitResult, BadFileNameStopsWith64) {
   // A quote that is never closed stays in the name.
-  for (const char* name : {"a+b", "a;b", "a[b", "a.b.c", "\"zambrik"}) {
+  for (const char* name : {"a+b", "a;b", "a[b", "a.b.c", "\"zambrik",
+                           "first.last/a,b", "a+b\\x.y"}) {
     SCOPED_TRACE(name);
     SimulatedMachine machine;
     const std::string cmdline = std::string(name) + " 3+4";

@@ -10,34 +10,36 @@ namespace {
 
 constexpr std::string_view kForbidden = "+,;<=>[]|\"*?";
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
 bool IsDriveLetter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+/// The file's own name in a DOS path: 'C:\TOOLS\ZAMBRIK.TXT' ->
+/// 'ZAMBRIK.TXT', 'c:x.txt' -> 'x.txt'.
+std::string_view DosFileNameOf(std::string_view path) {
+  const std::size_t separator = path.find_last_of("\\/");
+  if (separator != std::string_view::npos) return path.substr(separator + 1);
+  if (path.size() >= 2 && path[1] == ':' && IsDriveLetter(path[0])) {
+    return path.substr(2);
+  }
+  return path;
+}
+
 }  // namespace
 
-bool IsValidDosPath(std::string_view name) {
-  std::size_t dots_in_name = 0;
-  std::size_t name_length = 0;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const auto c = static_cast<unsigned char>(name[i]);
-    if (c < 0x20 || kForbidden.find(char(c)) != std::string_view::npos) {
+bool IsValidDosFileName(std::string_view path) {
+  const std::string_view name = DosFileNameOf(path);
+  std::size_t dots = 0;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || c == ':' ||
+        kForbidden.find(c) != std::string_view::npos) {
       return false;
     }
-    if (c == ':' && !(i == 1 && IsDriveLetter(name[0]))) return false;
-    if (IsSeparator(char(c))) {
-      dots_in_name = name_length = 0;
-      continue;
-    }
-    ++name_length;
-    if (c == '.') ++dots_in_name;
-    // "." and ".." name directories, not files, and pass.
-    const bool dot_reference = dots_in_name == name_length;
-    if (dots_in_name > 1 && !(dot_reference && name_length <= 2)) return false;
+    if (c == '.') ++dots;
   }
-  return true;
+  // "." and ".." name directories, not files, and pass.
+  return dots <= 1 || name == "..";
 }
 
 ErrorCode ErrorCodeOf(FileError error) {
@@ -60,7 +62,7 @@ void FileTable::OpenForOutput(std::string_view name, std::int16_t number) {
   if (record.open) {
     ErrorStop(ErrorCode::kFileAlreadyOpen, FailurePlace::kOpenAlreadyOpen);
   }
-  if (!IsValidDosPath(name)) {
+  if (!IsValidDosFileName(name)) {
     ErrorStop(ErrorCode::kBadFileName, FailurePlace::kOpenDosName);
   }
 

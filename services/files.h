@@ -22,8 +22,9 @@ class FileTable {
 
   /// Opens `name` (a DOS path) under `number` for new content. Errors: 52 for
   /// an empty name or a number outside 1 to 255, 55 for a number in use, 64
-  /// for a name that is no DOS path, and the host's failures (76, 75, 71, 70,
-  /// 67, 64, 57, 53).
+  /// for a file name that is no DOS name (IsValidDosFileName), and the
+  /// host's failures (76 for a folder that is not there, 75, 71, 70, 67, 64,
+  /// 57, 53).
   void OpenForOutput(std::string_view name, std::int16_t number);
 
   /// Adds `text` and CR LF to what has been written under `number`; error 52
@@ -55,10 +56,12 @@ class FileTable {
   std::array<Record, kLastFileNumber + 1> records_{};
 };
 
-/// Whether `name` can be a DOS path: no control character, none of
-/// + , ; < = > [ ] | " * ?, a colon only after a leading drive letter, and at
-/// most one dot in each name.
-bool IsValidDosPath(std::string_view name);
+/// Whether the file's own name in the DOS path `path`, what follows its last
+/// "\" or "/" or its drive ("C:"), can be a DOS name: no control character,
+/// none of + , ; < = > [ ] | " * ? :, and at most one dot, unless it is "..".
+/// The folders above it are not looked at: a folder is the host's, whatever
+/// its name holds, and the host finds it or not.
+bool IsValidDosFileName(std::string_view path);
 
 /// The error number of a failed file operation of the host: the same number.
 ErrorCode ErrorCodeOf(FileError error);

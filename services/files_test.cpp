@@ -89,7 +89,7 @@ TEST_F(FileTableTest, NamesReachTheHostAsTheyAre) {
   EXPECT_EQ(machine_.ReadFile("\x84.txt"), "\x9A\r\n");
 }
 
-TEST(IsValidDosPathTest, Names) {
+TEST(IsValidDosFileNameTest, TheFileNameAlone) {
   const struct {
     std::string_view name;
     bool valid;
@@ -99,12 +99,12 @@ TEST(IsValidDosPathTest, Names) {
       {"C:\\TOOLS\\ZAMBRIK.TXT", true},
       {"a:x", true},
       {"tools/zambrik.txt", true},
-      // One dot in each name, wherever the names are separated.
-      {"dir.ext\\file.txt", true},
-      {"dir.ext/file.txt", true},
       {"..\\zambrik.txt", true},
       {".\\zambrik.txt", true},
       {"\x84rger.txt", true},
+      {"..", true},
+      {"dir/", true},
+      // One dot in the file's name.
       {"a.b.c", false},
       {"dir\\a.b.c", false},
       {"...", false},
@@ -125,16 +125,30 @@ TEST(IsValidDosPathTest, Names) {
       {"a\"b", false},
       {"a*.txt", false},
       {"a?.txt", false},
+      {"dir\\a?.txt", false},
+      {"/home/first.last/a+b.txt", false},
       // A colon only right after a leading drive letter.
       {"ab:c", false},
       {":x", false},
       {"1:x", false},
-      {"C:\\D:\\x", false},
       {"C::x", false},
+      {"dir/a:b.txt", false},
+      // The folders are the host's, whatever their names hold: two dots, a
+      // comma, a plus sign, brackets, blanks, control characters, "?" for a
+      // letter that code page 437 lacks, a colon.
+      {"zambrik-0.1.0-linux-x86_64/zambrik.txt", true},
+      {"/home/first.last/bin/zambrik.txt", true},
+      {"C:\\Users\\OneDrive - Contoso, Inc\\zambrik.txt", true},
+      {"a+b\\[x]\\zambrik.txt", true},
+      {"/home/me/?\xA2"
+       "d?/zambrik.txt",
+       true},
+      {"my\ttools/a;b=c|d/zambrik.txt", true},
+      {"C:\\D:\\x", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.name)));
-    EXPECT_EQ(IsValidDosPath(c.name), c.valid);
+    EXPECT_EQ(IsValidDosFileName(c.name), c.valid);
   }
 }
 

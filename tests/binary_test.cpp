@@ -279,9 +279,9 @@ TEST(BinaryTest, RunsThatShowTheResultWaitThenWriteTheLogFile) {
        "Cmdline={dir}/Tools/ZAMBRIK 3+4\r\n3 + 4 = 7\r\n",
        0,
        {{"Tools/", ""}, {"Tools/ZAMBRIK.TXT", "3 + 4 = 7\r\n"}}},
-      // A character that code page 437 lacks comes in as "?", which no DOS
-      // name may hold: the open stops with 64 after the lines and the wait,
-      // and nothing is written.
+      // A character that code page 437 lacks comes in as "?", and the
+      // banner shows it so; the host finds the folder by the name as the
+      // program holds it, and logs there.
       {"a path that code page 437 cannot hold",
        {{"3+4"},
         {"PATH=/usr/bin"},
@@ -290,14 +290,13 @@ TEST(BinaryTest, RunsThatShowTheResultWaitThenWriteTheLogFile) {
         "{dir}/" + kLodz + "/zambrik"},
        {{kLodz + "/", ""}},
        "ZAMBRIK  Output also in {dir}/" + kLodzHeld + "/zambrik.txt\r\n" +
-           "Cmdline={dir}/" + kLodzHeld + "/zambrik 3+4\r\n3 + 4 = 7\r\n" +
-           "\r\nUnzul\xC3\xA4ssiger Dateiname in Zeile 450 von Modul ZAMBRIK "
-           " an Adresse 0007:0040\r\n",
-       64,
-       {{kLodz + "/", ""}}},
+           "Cmdline={dir}/" + kLodzHeld + "/zambrik 3+4\r\n3 + 4 = 7\r\n",
+       0,
+       {{kLodz + "/", ""}, {kLodz + "/zambrik.txt", "3 + 4 = 7\r\n"}}},
       // A quote of the name's own: quotes around it would end it there and
       // send the log elsewhere, so the name goes as typed, and the quote
-      // that no DOS name may hold stops the open with 64.
+      // in the file's own name, which no DOS name may hold, stops the open
+      // with 64.
       {"CMDLINE from a path with a blank and a double quote",
        {{"3+4"}, {"PATH=/usr/bin"}, "", Output::kFile, "{dir}/a\"b c/zambrik"},
        {{"a\"b c/", ""}},
@@ -335,6 +334,132 @@ TEST(BinaryTest, RunsThatShowTheResultWaitThenWriteTheLogFile) {
   for (std::size_t i = 0; i < seconds.size(); ++i) {
     EXPECT_GE(seconds[i], kWaitSeconds) << cases[i].name;
   }
+}
+
+/// The output of a run of 'zambrik 3+4' by the path `program` whose log
+/// goes to `log` ("{dir}" for the scratch directory).
+std::string ShownFor(const std::string& program, const std::string& log) {
+  std::string cmdline =
+      program.find(' ') != std::string::npos ? "\"" + program + "\"" : program;
+  return "ZAMBRIK  Output also in " + log + "\r\nCmdline=" + cmdline +
+         " 3+4\r\n3 + 4 = 7\r\n";
+}
+
+// A program called by its path logs beside itself, in a folder of any name:
+// the folders are the host's, and only the log file's own name must be a
+// DOS name. A folder that is not there, a drive, a bad file name still stop.
+TEST(BinaryTest, FoldersAsTheHostHasThem) {
+  const std::string kLine = "3 + 4 = 7\r\n";
+  const std::string kTarball = "zambrik-0.1.0-linux-x86_64";
+  const std::string kOneDrive = "OneDrive - Contoso, Inc";
+  const std::string kNotFound =
+      "\r\nPfad nicht gefunden in Zeile 450 von Modul ZAMBRIK  an Adresse "
+      "0007:0050\r\n";
+  const std::string kBadName =
+      "\r\nUnzul\xC3\xA4ssiger Dateiname in Zeile 450 von Modul ZAMBRIK  an "
+      "Adresse 0007:0040\r\n";
+  // 'Łódź' as the banner shows it, and 'Zürich', which code page 437 holds.
+  const std::string kLodz =
+      "\xC5\x81\xC3\xB3"
+      "d\xC5\xBA";
+  const std::string kLodzShown =
+      "?\xC3\xB3"
+      "d?";
+  const std::string kZurich = "Z\xC3\xBCrich";
+  const std::string kZurichShown = "z\xC3\xBCrich";
+  const auto by_path = [](const std::string& program) {
+    return Invocation({"3+4"}, {"PATH=/usr/bin"}, "", Output::kFile, program);
+  };
+  const std::vector<RunCase> cases = {
+      // The tarball's own folder, called from the folder above it.
+      {"the tarball's folder, two dots",
+       by_path("./" + kTarball + "/zambrik"),
+       {{kTarball + "/", ""}},
+       ShownFor("./" + kTarball + "/zambrik", "./" + kTarball + "/zambrik.txt"),
+       0,
+       {{kTarball + "/", ""}, {kTarball + "/zambrik.txt", kLine}}},
+      {"a dot in a user's folder",
+       by_path("{dir}/first.last/bin/zambrik"),
+       {{"first.last/", ""}, {"first.last/bin/", ""}},
+       ShownFor("{dir}/first.last/bin/zambrik",
+                "{dir}/first.last/bin/zambrik.txt"),
+       0,
+       {{"first.last/", ""},
+        {"first.last/bin/", ""},
+        {"first.last/bin/zambrik.txt", kLine}}},
+      // Quoted for the blanks; the comma, and the capitals that the
+      // program's rule lowers, are found as they are.
+      {"blanks, a comma and capitals",
+       by_path("{dir}/" + kOneDrive + "/zambrik"),
+       {{kOneDrive + "/", ""}},
+       ShownFor("{dir}/" + kOneDrive + "/zambrik",
+                "{dir}/onedrive - contoso, inc/zambrik.txt"),
+       0,
+       {{kOneDrive + "/", ""}, {kOneDrive + "/zambrik.txt", kLine}}},
+      {"a plus sign and brackets",
+       by_path("{dir}/a+b/[x]/zambrik"),
+       {{"a+b/", ""}, {"a+b/[x]/", ""}},
+       ShownFor("{dir}/a+b/[x]/zambrik", "{dir}/a+b/[x]/zambrik.txt"),
+       0,
+       {{"a+b/", ""}, {"a+b/[x]/", ""}, {"a+b/[x]/zambrik.txt", kLine}}},
+      {"letters code page 437 lacks",
+       by_path("{dir}/" + kLodz + "/zambrik"),
+       {{kLodz + "/", ""}},
+       ShownFor("{dir}/" + kLodzShown + "/zambrik",
+                "{dir}/" + kLodzShown + "/zambrik.txt"),
+       0,
+       {{kLodz + "/", ""}, {kLodz + "/zambrik.txt", kLine}}},
+      {"a letter of code page 437 in capitals",
+       by_path("{dir}/" + kZurich + "/zambrik"),
+       {{kZurich + "/", ""}},
+       ShownFor("{dir}/" + kZurich + "/zambrik",
+                "{dir}/" + kZurichShown + "/zambrik.txt"),
+       0,
+       {{kZurich + "/", ""}, {kZurich + "/zambrik.txt", kLine}}},
+      // What stops as before.
+      {"a folder of that kind that is not there",
+       by_path("{dir}/a+b/zambrik"),
+       {},
+       ShownFor("{dir}/a+b/zambrik", "{dir}/a+b/zambrik.txt") + kNotFound,
+       76,
+       {}},
+      {"a folder for a letter the code page has that is not there",
+       by_path("{dir}/L\xC3\xB3"
+               "d\xC5\xBA/zambrik"),
+       {{kLodz + "/", ""}},
+       ShownFor("{dir}/L\xC3\xB3"
+                "d?/zambrik",
+                "{dir}/l\xC3\xB3"
+                "d?/zambrik.txt") +
+           kNotFound,
+       76,
+       {{kLodz + "/", ""}}},
+      {"the user's CMDLINE naming a missing folder",
+       {{"3+4"}, {"CMDLINE={dir}/first.last/zambrik 3+4"}},
+       {},
+       "ZAMBRIK  Output also in {dir}/first.last/zambrik.txt\r\n"
+       "Cmdline={dir}/first.last/zambrik 3+4\r\n3 + 4 = 7\r\n" +
+           kNotFound,
+       76,
+       {}},
+      {"the user's CMDLINE naming a drive",
+       {{"3+4"}, {"CMDLINE=C:\\first.last\\zambrik 3+4"}},
+       {{"zambrik.txt", kOldLog}},
+       "ZAMBRIK  Output also in c:\\first.last\\zambrik.txt\r\n"
+       "Cmdline=C:\\first.last\\zambrik 3+4\r\n3 + 4 = 7\r\n" +
+           kNotFound,
+       76,
+       {{"zambrik.txt", kOldLog}}},
+      {"the user's CMDLINE naming a bad file name in a good folder",
+       {{"3+4"}, {"CMDLINE={dir}/a+b/a+b 3+4"}},
+       {{"a+b/", ""}},
+       "ZAMBRIK  Output also in {dir}/a+b/a+b.txt\r\n"
+       "Cmdline={dir}/a+b/a+b 3+4\r\n3 + 4 = 7\r\n" +
+           kBadName,
+       64,
+       {{"a+b/", ""}}},
+  };
+  RunTogether(cases);
 }
 
 /// `count` entries as a container or a CI job holds them, none of them

@@ -8,6 +8,7 @@
 
 #include <signal.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <map>
 #include <optional>
@@ -95,6 +96,76 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<CommandTailCase>& info) {
       return std::string(info.param.name);
     });
+
+// A program called by its path from a folder that no DOS name may be, in an
+// environment of hundreds of entries, one of them JOB_CMDLINE and none
+// CMDLINE: the terminal shows the log's name as the screen can, and the log
+// lies beside the program.
+struct FolderCase {
+  const char* name;
+  std::string folder;   // as the system has it, in UTF-8
+  std::string command;  // the command line as the screen shows it
+  std::string log;      // the log's name as the banner shows it
+};
+
+const FolderCase kFolderCases[] = {
+    {"TheTarballsFolder", "zambrik-0.1.0-linux-x86_64",
+     "./zambrik-0.1.0-linux-x86_64/zambrik 3+4",
+     "./zambrik-0.1.0-linux-x86_64/zambrik.txt"},
+    {"BlanksACommaAndCapitals", "OneDrive - Contoso, Inc",
+     "\"./OneDrive - Contoso, Inc/zambrik\" 3+4",
+     "./onedrive - contoso, inc/zambrik.txt"},
+    // 'Łódź': code page 437 has the 'ó', neither 'Ł' nor 'ź'.
+    {"LettersCodePage437Lacks",
+     "\xC5\x81\xC3\xB3"
+     "d\xC5\xBA",
+     "./?\xC3\xB3"
+     "d?/zambrik 3+4",
+     "./?\xC3\xB3"
+     "d?/zambrik.txt"},
+};
+
+void PrintTo(const FolderCase& c, std::ostream* out) { *out << c.name; }
+
+class FolderOfAnyName : public ::testing::TestWithParam<FolderCase> {};
+
+TEST_P(FolderOfAnyName, LogsBesideTheProgram) {
+  const FolderCase& c = GetParam();
+  ScratchDirectory directory;
+  directory.Create({{c.folder + "/", ""}});
+  const std::string program = "./" + c.folder + "/zambrik";
+  const std::string link = directory.path() + "/" + c.folder + "/zambrik";
+  ASSERT_EQ(::symlink(ZAMBRIK_BINARY, link.c_str()), 0);
+  std::vector<std::string> environment = {
+      "TERM=xterm", "JOB_CMDLINE=" + directory.path() + "/notes --fast"};
+  for (int i = 0; i < 300; ++i) {
+    environment.push_back("SERVICE_" + std::to_string(i) +
+                          "_PORT=" + std::to_string(1000 + i));
+  }
+  TerminalRun run;
+  run.PlaceCursor({10, 1});
+  ASSERT_TRUE(run.Start({program, "3+4"}, environment, directory.path()));
+  ASSERT_TRUE(run.WaitForText("3 + 4 = 7"));
+  const std::optional<int> status = run.EndWaitWithKey(" ");
+  ASSERT_TRUE(status) << "the key did not end the wait";
+  EXPECT_EQ(ExitCode(*status), 0);
+  ExpectScreen(run,
+               {{10, "ZAMBRIK  Output also in " + c.log},
+                {11, "Cmdline=" + c.command},
+                {12, "3 + 4 = 7"}},
+               {13, 1});
+  ASSERT_EQ(::unlink(link.c_str()), 0);
+  EXPECT_EQ(
+      directory.Contents(),
+      (std::map<std::string, std::string>{
+          {c.folder + "/", ""}, {c.folder + "/zambrik.txt", "3 + 4 = 7\r\n"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, FolderOfAnyName,
+                         ::testing::ValuesIn(kFolderCases),
+                         [](const ::testing::TestParamInfo<FolderCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // A line typed at the prompt, key by key, each key as its own write.
 struct TypedLineCase {

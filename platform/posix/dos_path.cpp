@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <string_view>
 
+#include "platform/posix/text.h"
+
 namespace zambrik {
 namespace {
 
@@ -19,6 +21,17 @@ bool SameButForCase(std::string_view a, std::string_view b) {
     if (FoldCase(a[i]) != FoldCase(b[i])) return false;
   }
   return true;
+}
+
+/// Whether the entry named `candidate` on the disk is what the DOS name
+/// `held` (code page 437, as the program holds it) finds: the entry's name
+/// as the program would hold it, decoded as the host decodes what comes in,
+/// is the same but for case.
+bool Finds(std::string_view held, std::string_view candidate,
+           std::string& decoded) {
+  decoded.clear();
+  AppendDecodedUtf8(decoded, candidate);
+  return SameButForCase(decoded, held);
 }
 
 /// Whether a part of a path names an entry to look for; "." and ".." name
@@ -71,10 +84,12 @@ std::string FindDosEntry(int directory, const std::string& name, bool* exists) {
     ::close(listed);
     return name;
   }
+  const std::string held = DecodeUtf8(name);
+  std::string decoded;
   std::string found;
   while (const dirent* entry = ::readdir(listing)) {
     const std::string_view candidate = entry->d_name;
-    if (!SameButForCase(candidate, name)) continue;
+    if (!Finds(held, candidate, decoded)) continue;
     if (found.empty() || candidate < found) found = candidate;
   }
   ::closedir(listing);

@@ -180,6 +180,67 @@ TEST(FindDosPathTest, EachPartAsDosFindsIt) {
        {{"ZAMBRIK.TXT", "elsewhere.txt"}},
        "zambrik.txt",
        "ZAMBRIK.TXT"},
+      // A character that code page 437 lacks came in as "?": the folder's
+      // name, as the program would hold it, finds it; so does a byte that
+      // is no UTF-8, held as the code page 437 character of its value.
+      {"a letter code page 437 lacks",
+       {{"\xC5\x81\xC3\xB3"
+         "d\xC5\xBA/"}},
+       "?\xC3\xB3"
+       "d?/zambrik.txt",
+       "\xC5\x81\xC3\xB3"
+       "d\xC5\xBA/zambrik.txt"},
+      {"letters code page 437 lacks, in capitals",
+       {{"\xC5\x81\xC3\x93"
+         "D\xC5\xB9/"}},
+       "??d?/x.txt",
+       "\xC5\x81\xC3\x93"
+       "D\xC5\xB9/x.txt"},
+      {"twins for a letter code page 437 lacks: the first in byte order",
+       {{"\xC5\xBB"
+         "x/"},
+        {"\xC5\x81"
+         "x/"},
+        {"\xE6\x96\x87"
+         "x/"}},
+       "?x/y.txt",
+       "\xC5\x81"
+       "x/y.txt"},
+      {"a folder named with the question mark itself is exact",
+       {{"\xC5\x81"
+         "x/"},
+        {"?x/"}},
+       "?x/y.txt",
+       "?x/y.txt"},
+      {"a byte that is no UTF-8",
+       {{"caf\xE9/"}},
+       "caf\xCE\x98/x.txt",
+       "caf\xE9/x.txt"},
+      // The "?" stands for one character the code page lacks, and for no
+      // other.
+      {"a question mark for a letter the code page has",
+       {{"L\xC3\xB3"
+         "d\xC5\xBA/"}},
+       "?\xC3\xB3"
+       "d?/x.txt",
+       "?\xC3\xB3"
+       "d?/x.txt"},
+      {"a question mark for two letters",
+       {{"\xC5\x81\xC5\x81/"}},
+       "?/x.txt",
+       "?/x.txt"},
+      // The host's folders, whatever a DOS name may hold.
+      {"folders no DOS name may be",
+       {{"zambrik-0.1.0-linux-x86_64/"},
+        {"zambrik-0.1.0-linux-x86_64/first.last/"},
+        {"zambrik-0.1.0-linux-x86_64/first.last/OneDrive - Contoso, Inc/"},
+        {"zambrik-0.1.0-linux-x86_64/first.last/OneDrive - Contoso, Inc/a+b/"},
+        {"zambrik-0.1.0-linux-x86_64/first.last/OneDrive - Contoso, "
+         "Inc/a+b/[x]/"}},
+       "zambrik-0.1.0-linux-x86_64/first.last/onedrive - contoso, "
+       "inc/a+b/[x]/zambrik.txt",
+       "zambrik-0.1.0-linux-x86_64/first.last/OneDrive - Contoso, "
+       "Inc/a+b/[x]/zambrik.txt"},
       // The open reports what lies in the way.
       {"a file where a directory should be",
        {{"PLAIN.TXT"}},
@@ -332,6 +393,28 @@ TEST_F(DosNamesThroughTheFileCode, NewLogInADirectoryWithCapitals) {
   EXPECT_EQ(scratch.Read("Downloads/zambrik.txt"), "1\r\n");
   EXPECT_EQ(scratch.Names(),
             (std::vector<std::string>{"Downloads/", "Downloads/zambrik.txt"}));
+}
+
+// The program's name for a log beside a program in 'Łódź', code page 437
+// with "?" for what it lacks, leads the file code to that folder.
+TEST_F(DosNamesThroughTheFileCode, LogInAFolderCodePage437CannotName) {
+  const Scratch scratch(
+      {{"\xC5\x81\xC3\xB3"
+        "d\xC5\xBA/"}});
+  PosixFiles files(scratch.path());
+  ASSERT_TRUE(Replace(files,
+                      PathOfDosName("?\xA2"
+                                    "d?\\zambrik.txt"),
+                      "1\r\n")
+                  .ok());
+  EXPECT_EQ(scratch.Read("\xC5\x81\xC3\xB3"
+                         "d\xC5\xBA/zambrik.txt"),
+            "1\r\n");
+  EXPECT_EQ(scratch.Names(),
+            (std::vector<std::string>{"\xC5\x81\xC3\xB3"
+                                      "d\xC5\xBA/",
+                                      "\xC5\x81\xC3\xB3"
+                                      "d\xC5\xBA/zambrik.txt"}));
 }
 
 TEST_F(DosNamesThroughTheFileCode, LinkFoundByCaseLeadsToItsTarget) {

@@ -4,7 +4,10 @@
 // After windows.h, whose types it uses.
 #include <tlhelp32.h>
 
+#include <optional>
+
 #include "platform/windows/command_line.h"
+#include "platform/windows/dos_path.h"
 #include "platform/windows/text.h"
 
 namespace zambrik {
@@ -136,6 +139,26 @@ std::u16string FindOnPath(std::u16string_view name) {
   return {};
 }
 
+/// The names of the folders in `folder` (a path ending in its separator or
+/// drive, or empty for the current folder); none when it cannot be listed.
+std::vector<std::u16string> FoldersIn(const std::u16string& folder) {
+  std::vector<std::u16string> names;
+  WIN32_FIND_DATAW entry{};
+  const std::u16string pattern = folder + u"*";
+  HANDLE search =
+      ::FindFirstFileExW(Wide(pattern), FindExInfoBasic, &entry,
+                         FindExSearchLimitToDirectories, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    // The search's limit to folders is a hint the system may not take.
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      names.emplace_back(reinterpret_cast<const char16_t*>(entry.cFileName));
+    }
+  } while (::FindNextFileW(search, &entry));
+  ::FindClose(search);
+  return names;
+}
+
 bool IsConsole(HANDLE handle) {
   DWORD mode = 0;
   return handle != INVALID_HANDLE_VALUE && handle != nullptr &&
@@ -195,8 +218,13 @@ void WindowsHost::WaitBrieflyForKey() {
 
 FileError WindowsHost::BeginOutputFile(std::string_view name,
                                        OutputFileId* id) {
-  // '\' and '/' both separate directories, and a drive is a real drive.
-  return files_.Begin(Utf16FromCp437(name), id);
+  // '\' and '/' both separate directories, and a drive is a real drive. A
+  // folder whose name the program holds with "?" for what code page 437
+  // lacks is found among its twins; none found, it is not there.
+  const std::optional<std::u16string> path =
+      WindowsPathOfDosName(name, FoldersIn);
+  if (!path) return FileError::kPathNotFound;
+  return files_.Begin(*path, id);
 }
 
 void WindowsHost::CarryOutEndProcess(int status) {

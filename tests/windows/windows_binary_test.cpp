@@ -487,34 +487,123 @@ TEST(WindowsBinary, CalledByNameFromPowerShell) {
   }
 }
 
-// A name that code page 437 cannot hold comes in with "?" for what it
-// lacks, which no DOS name may hold: after the lines and the wait the open
-// stops with 64, and nothing is written.
-TEST(WindowsBinary, ProgramInAFolderThatCodePage437CannotName) {
+// A program called by its path logs beside itself, in a folder of any
+// name: the folders are the system's, and only the log file's own name must
+// be a DOS name. A folder whose name code page 437 cannot hold comes in
+// with "?" for what it lacks, as the banner shows it, and is found again.
+// A folder that is not there and a bad file name stop as before.
+TEST(WindowsBinary, FoldersAsWindowsHasThem) {
   const std::string program = ReadWhole(kWindowsZambrik);
   ASSERT_FALSE(program.empty());
-  // 'Łódź': code page 437 has the 'ó' (0xA2), neither 'Ł' nor 'ź'.
-  const std::string folder = "\u0141\u00f3d\u017a";
-  const std::string held =
+  // 'Łódź': code page 437 has the 'ó' (0xA2), neither 'Ł' nor 'ź'; of
+  // '文档' it has neither character.
+  const std::string lodz = "\u0141\u00f3d\u017a";
+  const std::string lodz_held =
       "?\xA2"
       "d?";
-  const std::unique_ptr<Process> run =
-      StartWindows("\"{windir}\\" + folder + "\\zambrik.exe\" 3+4", "",
-                   {{folder + "/", ""}, {folder + "/zambrik.exe", program}}, {},
-                   "{windir}\\" + folder + "\\zambrik.exe");
-  Tree files;
-  const Outcome outcome = run->Finish(&files);
-  EXPECT_TRUE(outcome.exited);
-  EXPECT_EQ(outcome.status, 64);
-  const std::string directory = run->InDirectory("{windir}");
-  EXPECT_EQ(Readable(outcome.output),
-            Readable("ZAMBRIK  Output also in " + LowerCase(directory) + "\\" +
-                     held + "\\zambrik.txt\r\nCmdline=\"" + directory + "\\" +
-                     held + "\\zambrik.exe\" 3+4\r\n3 + 4 = 7\r\n" +
-                     "\r\nUnzul\x84ssiger Dateiname in Zeile 450 von Modul "
-                     "ZAMBRIK  an Adresse 0007:0040\r\n"));
-  EXPECT_EQ(files.erase(folder + "/zambrik.exe"), 1u);
-  EXPECT_EQ(files, (Tree{{folder + "/", ""}}));
+  const std::string documents = "\u6587\u6863";
+  const std::string zip = "zambrik-0.1.0-win64/ZAMBRIK";
+  const std::string onedrive = "OneDrive - Contoso, Inc";
+  const Tree tree = {{"zambrik-0.1.0-win64/", ""},
+                     {zip + "/", ""},
+                     {zip + "/zambrik.exe", program},
+                     {"first.last/", ""},
+                     {"first.last/zambrik.exe", program},
+                     {onedrive + "/", ""},
+                     {onedrive + "/zambrik.exe", program},
+                     {"a+b/", ""},
+                     {"a+b/[x]/", ""},
+                     {"a+b/[x]/zambrik.exe", program},
+                     {lodz + "/", ""},
+                     {lodz + "/zambrik.exe", program},
+                     {documents + "/", ""},
+                     {documents + "/zambrik.exe", program}};
+  const std::string kNotFound =
+      "\r\nPfad nicht gefunden in Zeile 450 von Modul ZAMBRIK  an Adresse "
+      "0007:0050\r\n";
+  const std::string kBadName =
+      "\r\nUnzul\x84ssiger Dateiname in Zeile 450 von Modul ZAMBRIK  an "
+      "Adresse 0007:0040\r\n";
+  const struct {
+    const char* name;
+    std::string program;       // a Windows path below the scratch directory
+    std::string command_line;  // "{windir}" for the scratch directory
+    std::string held;          // the command line as the program holds it
+    std::string log_name;      // as the banner names it, before lower case
+    std::string log;           // its path in the scratch directory, or ""
+    std::string report;        // after the lines, for a stop
+    int status;
+  } cases[] = {
+      // What PowerShell writes for '.\zambrik 3+4' in the zip's folder.
+      {"the zip's folder", zip + "/zambrik.exe",
+       "{windir}\\zambrik-0.1.0-win64\\ZAMBRIK\\zambrik.exe 3+4",
+       "{windir}\\zambrik-0.1.0-win64\\ZAMBRIK\\zambrik.exe 3+4",
+       "{windir}\\zambrik-0.1.0-win64\\ZAMBRIK\\zambrik.txt",
+       zip + "/zambrik.txt", "", 0},
+      {"a dot in a user's folder", "first.last/zambrik.exe",
+       "\"{windir}\\first.last\\zambrik.exe\" 3+4",
+       "\"{windir}\\first.last\\zambrik.exe\" 3+4",
+       "{windir}\\first.last\\zambrik.txt", "first.last/zambrik.txt", "", 0},
+      {"blanks and a comma", onedrive + "/zambrik.exe",
+       "\"{windir}\\" + onedrive + "\\zambrik.exe\" 3+4",
+       "\"{windir}\\" + onedrive + "\\zambrik.exe\" 3+4",
+       "{windir}\\" + onedrive + "\\zambrik.txt", onedrive + "/zambrik.txt", "",
+       0},
+      {"a plus sign and brackets", "a+b/[x]/zambrik.exe",
+       "{windir}\\a+b\\[x]\\zambrik.exe 3+4",
+       "{windir}\\a+b\\[x]\\zambrik.exe 3+4", "{windir}\\a+b\\[x]\\zambrik.txt",
+       "a+b/[x]/zambrik.txt", "", 0},
+      {"letters code page 437 lacks", lodz + "/zambrik.exe",
+       "\"{windir}\\" + lodz + "\\zambrik.exe\" 3+4",
+       "\"{windir}\\" + lodz_held + "\\zambrik.exe\" 3+4",
+       "{windir}\\" + lodz_held + "\\zambrik.txt", lodz + "/zambrik.txt", "",
+       0},
+      {"no letter code page 437 has", documents + "/zambrik.exe",
+       "\"{windir}\\" + documents + "\\zambrik.exe\" 3+4",
+       "\"{windir}\\??\\zambrik.exe\" 3+4", "{windir}\\??\\zambrik.txt",
+       documents + "/zambrik.txt", "", 0},
+      // A command line that names what is not there.
+      {"a folder of that kind that is not there", lodz + "/zambrik.exe",
+       "\"{windir}\\L\u00f3d\u017a\\zambrik.exe\" 3+4",
+       "\"{windir}\\L\xA2"
+       "d?\\zambrik.exe\" 3+4",
+       "{windir}\\L\xA2"
+       "d?\\zambrik.txt",
+       "", kNotFound, 76},
+      {"a bad file name in a good folder", "a+b/[x]/zambrik.exe",
+       "{windir}\\a+b\\[x]\\a+b.exe 3+4", "{windir}\\a+b\\[x]\\a+b.exe 3+4",
+       "{windir}\\a+b\\[x]\\a+b.txt", "", kBadName, 64},
+  };
+  std::vector<std::unique_ptr<Process>> runs;
+  for (const auto& c : cases) {
+    std::string program = "{windir}\\" + c.program;
+    for (char& ch : program) {
+      if (ch == '/') ch = '\\';
+    }
+    runs.push_back(StartWindows(c.command_line, "", tree, {}, program));
+  }
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.name);
+    Tree files;
+    const Outcome outcome = runs[i]->Finish(&files);
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(Readable(outcome.output),
+              Readable("ZAMBRIK  Output also in " +
+                       LowerCase(runs[i]->InDirectory(c.log_name)) +
+                       "\r\nCmdline=" + runs[i]->InDirectory(c.held) +
+                       "\r\n3 + 4 = 7\r\n" + c.report));
+    Tree logs;
+    for (const auto& [name, content] : files) {
+      if (name.size() > 4 && name.substr(name.size() - 4) == ".txt") {
+        logs[name] = content;
+      }
+    }
+    const Tree expected =
+        c.log.empty() ? Tree() : Tree{{c.log, "3 + 4 = 7\r\n"}};
+    EXPECT_EQ(logs, expected);
+  }
 }
 
 TEST(WindowsBinary, CommandLineAndCodePage437ReachTheOutput) {
