@@ -14,9 +14,11 @@ constexpr char16_t kQuote = u'"';
 constexpr std::u16string_view kNameEnds = u" \t";
 /// What Windows searches for when PATHEXT is not set.
 constexpr std::u16string_view kDefaultPathext = u".COM;.EXE;.BAT;.CMD";
-/// The programs of Windows PowerShell 5.1 and of PowerShell 6 and later.
-constexpr std::array<std::u16string_view, 2> kPowerShells = {u"powershell.exe",
-                                                             u"pwsh.exe"};
+/// The PowerShell hosts that start a program found on PATH by the full path
+/// they found: Windows PowerShell 5.1 and its ISE, PowerShell 6 and later.
+/// The one list of them.
+constexpr std::array<std::u16string_view, 3> kPowerShells = {
+    u"powershell.exe", u"powershell_ise.exe", u"pwsh.exe"};
 
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 

@@ -54,8 +54,8 @@ struct CallerQuestions {
 };
 
 /// `command_line` with the program's part as the user typed it, when the
-/// parent is Windows PowerShell (powershell.exe) or PowerShell (pwsh.exe)
-/// and the part is a full path ("C:\..." or "\\server\...", quoted or not)
+/// parent is a PowerShell host (Windows PowerShell, powershell.exe, and its
+/// ISE, powershell_ise.exe; PowerShell 7, pwsh.exe) and the part is a full path ("C:\..." or "\\server\...", quoted or not)
 /// that a PATH search for its file name gives back: the name without its
 /// extension if a search for that finds the path, else the file name. A
 /// name with a blank or a tab is put in quotes, so that the program takes

@@ -402,8 +402,8 @@ TEST(WindowsBinary, ProgramInAFolderWithABlank) {
 // found, quoted ("C:\Program Files\ZAMBRIK\zambrik.exe" 3+4 for a typed
 // 'zambrik 3+4'), and the program takes the name as typed: the log goes
 // into the current folder, as from cmd.exe. A path the user wrote keeps
-// its folder. The stand-ins for PowerShell are the launcher under their
-// names; the zip's folder, with a blank in its path, and another are on
+// its folder. The stand-ins for the PowerShell hosts are the launcher under
+// their names; the zip's folder, with a blank in its path, and another are on
 // PATH (Wine puts WINEPATH in front of it).
 TEST(WindowsBinary, CalledByNameFromPowerShell) {
   const std::string program = ReadWhole(kWindowsZambrik);
@@ -420,6 +420,7 @@ TEST(WindowsBinary, CalledByNameFromPowerShell) {
                      {"shells/", ""},
                      {"shells/powershell.exe", launcher},
                      {"shells/pwsh.exe", launcher},
+                     {"shells/powershell_ise.exe", launcher},
                      {"shells/zambrik-launch.exe", launcher}};
   const std::string on_path = "{windir}\\my zip\\ZAMBRIK\\zambrik.exe";
   const std::string copy = "{windir}\\copy\\zambrik.exe";
@@ -438,6 +439,9 @@ TEST(WindowsBinary, CalledByNameFromPowerShell) {
        "3 + 4 = 7"},
       {"PowerShell 7", "pwsh.exe", on_path, "\"" + on_path + "\" 3+5",
        "zambrik.txt", "zambrik.txt", "zambrik 3+5", "3 + 5 = 8"},
+      {"the ISE of Windows PowerShell", "powershell_ise.exe", on_path,
+       "\"" + on_path + "\" 3+9", "zambrik.txt", "zambrik.txt", "zambrik 3+9",
+       "3 + 9 = 12"},
       // The path as PowerShell found it, not as the file system spells it.
       // Not quoted, in another case than the file system's: the name is
       // the command line's.
