@@ -35,6 +35,26 @@ void AppendHex(std::u16string& out, std::uint32_t value) {
   }
 }
 
+/// Whether the replace of a file was refused because another program holds
+/// it open without letting it go (a reader, an editor).
+bool HeldByAnother(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+         error == ERROR_UNABLE_TO_REMOVE_REPLACED ||
+         error == ERROR_ACCESS_DENIED;
+}
+
+/// Whether `path` could be replaced now: ERROR_SUCCESS, or the error of
+/// opening it for deletion as a replace does.
+DWORD ReplaceRefusal(const std::u16string& path) {
+  HANDLE file =
+      ::CreateFileW(Wide(path), DELETE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return ::GetLastError();
+  ::CloseHandle(file);
+  return ERROR_SUCCESS;
+}
+
 // A fresh file's name is tried again this often when one of that name is
 // there already.
 constexpr int kFreshAttempts = 100;
@@ -198,6 +218,16 @@ FileError WindowsFiles::Commit(OutputFileId id) {
   }
   slot->handle = nullptr;
   if (slot->in_place) return status;
+  // A file held open by another program that does not let it be deleted
+  // cannot be replaced; asked first, so that no replace begins that could
+  // only fail half-way.
+  if (status == FileError::kNone && slot->existed &&
+      HeldByAnother(ReplaceRefusal(slot->target))) {
+    status = CopyInPlace(*slot);
+    ::DeleteFileW(Wide(slot->fresh));
+    slot->fresh.clear();
+    return status;
+  }
   if (status == FileError::kNone) {
     const BOOL placed =
         slot->existed
@@ -205,10 +235,63 @@ FileError WindowsFiles::Commit(OutputFileId id) {
                              REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
             : ::MoveFileExW(Wide(slot->fresh), Wide(slot->target),
                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!placed) status = Failure(FileStep::kWrite);
+    if (!placed) {
+      const DWORD error = ::GetLastError();
+      status = slot->existed && HeldByAnother(error)
+                   ? CopyInPlace(*slot)
+                   : Failure(FileStep::kWrite, error);
+      // Written in place or not at all, the fresh file has done its part.
+      ::DeleteFileW(Wide(slot->fresh));
+    }
   }
   if (status != FileError::kNone) ::DeleteFileW(Wide(slot->fresh));
   slot->fresh.clear();
+  return status;
+}
+
+FileError WindowsFiles::CopyInPlace(const Slot& slot) {
+  // Opened as the other program's sharing allows, or not at all: then the
+  // old content is whole.
+  HANDLE target =
+      ::CreateFileW(Wide(slot.target), GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (target == INVALID_HANDLE_VALUE) return Failure(FileStep::kWrite);
+  HANDLE fresh =
+      ::CreateFileW(Wide(slot.fresh), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (fresh == INVALID_HANDLE_VALUE) {
+    const FileError status = Failure(FileStep::kWrite);
+    ::CloseHandle(target);
+    return status;
+  }
+  FileError status = FileError::kNone;
+  char buffer[4096];
+  for (;;) {
+    DWORD read = 0;
+    if (!::ReadFile(fresh, buffer, sizeof buffer, &read, nullptr)) {
+      status = Failure(FileStep::kWrite);
+      break;
+    }
+    if (read == 0) break;
+    DWORD written = 0;
+    if (!::WriteFile(target, buffer, read, &written, nullptr)) {
+      status = Failure(FileStep::kWrite);
+      break;
+    }
+    if (written != read) {
+      status = Failure(FileStep::kWrite, ERROR_DISK_FULL);
+      break;
+    }
+  }
+  // Cut to the new length only once the new bytes are all written.
+  if (status == FileError::kNone && !::SetEndOfFile(target)) {
+    status = Failure(FileStep::kWrite);
+  }
+  ::CloseHandle(fresh);
+  if (!::CloseHandle(target) && status == FileError::kNone) {
+    status = Failure(FileStep::kWrite);
+  }
   return status;
 }
 

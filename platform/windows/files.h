@@ -5,8 +5,12 @@
 // file's place with ReplaceFileW (the old file's attributes and security
 // stay) or, when there was no old file, with MoveFileExW. A device (NUL,
 // CON, a serial port) takes the bytes in place, and so does a file whose
-// directory takes no new file. Failures are the program's file error
-// numbers (platform/windows/errors.h), 0 for none.
+// directory takes no new file. Where the replace is refused because another
+// program holds the old file open (a viewer, an editor) and its sharing
+// lets the file be written, the new content is written over the old one in
+// place and the file cut to its length, so the result is not lost; where it
+// cannot be written either, the old content stays whole. Failures are the
+// program's file error numbers (platform/windows/errors.h), 0 for none.
 
 #include <cstdint>
 #include <mutex>
@@ -69,6 +73,11 @@ class WindowsFiles {
   /// none, opens the old file to be written in place.
   FileError BeginFreshFile(Slot& slot);
   static FileError BeginInPlace(Slot& slot);
+  /// Writes the fresh file's content over the old file, when the replace
+  /// was refused because another program holds it open, and cuts the old
+  /// file to that length; fails, the old content whole, where the other
+  /// program's sharing lets no write in.
+  static FileError CopyInPlace(const Slot& slot);
 
   std::mutex lock_;
   Slot slots_[kSlots];

@@ -188,6 +188,54 @@ TEST_F(WindowsFilesTest, AFileHeldWithoutSharingIsDenied) {
   EXPECT_EQ(Files(), (Tree{{"zambrik.txt", "old\r\n"}}));
 }
 
+// A log that another program holds open: its sharing decides. Sharing
+// writes (a viewer, an editor), the replace is refused but the file takes
+// the new content in place; sharing reads alone, nothing may write it, and
+// the old content stays whole. No stray file either way.
+TEST_F(WindowsFilesTest, ALogHeldOpenByAnotherIsWrittenWhereItsSharingLets) {
+  const std::string old_content = "12 * 12 = 144\r\nan older line\r\n";
+  const std::string new_content = "3 + 4 = 7\r\n";
+  const struct {
+    const char* name;
+    DWORD access;
+    DWORD sharing;
+    FileError error;
+    std::string content;     // afterwards
+    std::string held_reads;  // through the holder's handle
+  } cases[] = {
+      {"a reader that shares reads and writes", GENERIC_READ,
+       FILE_SHARE_READ | FILE_SHARE_WRITE, kNone, new_content, new_content},
+      {"an editor that shares reads and writes", GENERIC_READ | GENERIC_WRITE,
+       FILE_SHARE_READ | FILE_SHARE_WRITE, kNone, new_content, new_content},
+      // The replace goes through: the holder keeps the old file.
+      {"a reader that shares everything", GENERIC_READ,
+       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, kNone,
+       new_content, old_content},
+      {"a reader that shares reads alone", GENERIC_READ, FILE_SHARE_READ,
+       kPermissionDenied, old_content, old_content},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeFile("zambrik.txt", old_content);
+    const std::u16string path = Path("zambrik.txt");
+    HANDLE held = ::CreateFileW(reinterpret_cast<const wchar_t*>(path.c_str()),
+                                c.access, c.sharing, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    WindowsFiles files;
+    EXPECT_EQ(PutOut(files, path, new_content), c.error);
+    // The holder reads what the file now holds.
+    char buffer[64] = {};
+    DWORD read = 0;
+    ::SetFilePointer(held, 0, nullptr, FILE_BEGIN);
+    EXPECT_TRUE(::ReadFile(held, buffer, sizeof buffer, &read, nullptr));
+    EXPECT_EQ(std::string(buffer, read), c.held_reads);
+    ::CloseHandle(held);
+    EXPECT_EQ(Files(), (Tree{{"zambrik.txt", c.content}}));
+    fs::remove(directory_ / "zambrik.txt");
+  }
+}
+
 TEST_F(WindowsFilesTest, BothSeparatorsAndTheDrive) {
   fs::create_directory(directory_ / "logs");
   // The full path with its drive, "/" and "\" mixed.
