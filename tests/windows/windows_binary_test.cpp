@@ -335,6 +335,35 @@ TEST(WindowsBinary, ModernEnvironmentsAsOnPosix) {
   });
 }
 
+// A user's CMDLINE that names what is not there, or a file name no DOS name
+// may be, stops as before, with the same bytes on both builds: 76 for a
+// drive or a folder that is not there (one that no Windows folder can be
+// among them), 64 for the file's own name.
+TEST(WindowsBinary, UsersCmdlineStopsAsOnPosix) {
+  ExpectSameAsPosix({
+      {"a drive that is not there",
+       "zambrik 3+4",
+       "",
+       {},
+       {"CMDLINE=Q:\\first.last\\zambrik 3+4"}},
+      {"a folder that is not there",
+       "zambrik 3+4",
+       "",
+       {},
+       {"CMDLINE=first.last\\zambrik 3+4"}},
+      {"a folder no Windows folder can be",
+       "zambrik 3+4",
+       "",
+       {},
+       {"CMDLINE=a?b\\zambrik 3+4"}},
+      {"a bad file name in a folder that is there",
+       "zambrik 3+4",
+       "",
+       {{"first.last/", ""}},
+       {"CMDLINE=first.last\\a+b 3+4"}},
+  });
+}
+
 /// The whole content of the file at `path`.
 std::string ReadWhole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
