@@ -468,6 +468,67 @@ test('the page says what it is and points to the manual', async () => {
   await context.close();
 });
 
+// Commands run both in the page and by the POSIX build with its output
+// redirected: the same lines, the same exit status, the same log bytes.
+const SAME_AS_POSIX = [
+  '3+4', '2*3', '6:4', '7\\2', '7/2', '2^10', '2^0.5', '-3-4', '1e308*10', '7\\0',
+  '7/0', '7 mod 0', '17 mod 5', 'sqr 2', 'sqr -1', 'sin 1', 'cos 0', 'sin 3e9',
+  '12 and 10', '12 or 3', 'pi', '2 pi', 'dec2bin 10', 'bin2dec 1010',
+  'dec2&h 255', '&h2dec ff', '&h2dec 7fffffff', '32767*2', '0^-1', '(-8)^0.5',
+  '1d2+1', '1e3x2', '1.5e-3 + 0', '123456789*987654321', '1/3', '0.1+0.2',
+  '3 +4', '  3+4  ', 'abc', '?', 'ä+1', '4 + ',
+];
+
+// The page's run of `command`: its lines (a row the screen's wrap filled
+// joined to the next), with the key prompt left out; its exit status; the
+// log's bytes.
+async function pageRun(command) {
+  const {page, context} = await open('?cmd=' + encodeURIComponent(command));
+  await page.waitForFunction(() => document.body.dataset.state === 'ended' ||
+                                   ['timed', 'key'].includes(document.body.dataset.wait),
+                             {timeout: 5000});
+  const screen = await rows(page);
+  if (await state(page) !== 'ended') await page.keyboard.press('Enter');
+  const status = await waitForEnd(page);
+  const lines = [];
+  let line = '';
+  for (const row of screen) {
+    line += row;
+    if (row.length < 80) {
+      lines.push(line.replace(/ +$/, ''));
+      line = '';
+    }
+  }
+  const log = await logBytes(page);
+  await context.close();
+  return {lines: lines.filter((l) => l !== '' && l !== KEY_PROMPT), status, log: log.stored};
+}
+
+function posixRun(command) {
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'zambrik-web-'));
+  const run = spawnSync(POSIX_BINARY, [command], {
+    cwd: scratch, argv0: 'zambrik', env: {ZAMBRIK_WAIT: '0'},
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  const logFile = path.join(scratch, 'zambrik.txt');
+  const log = fs.existsSync(logFile) ? Array.from(fs.readFileSync(logFile)) : null;
+  fs.rmSync(scratch, {recursive: true, force: true});
+  const text = Buffer.from(run.stdout).toString('utf8');
+  return {
+    lines: text.split('\r\n').map((l) => l.replace(/ +$/, '')).filter((l) => l !== ''),
+    status: run.status,
+    log,
+  };
+}
+
+test('commands give the page the lines, exit status and log bytes of the POSIX build', {skip: !POSIX_BINARY}, async () => {
+  for (const command of SAME_AS_POSIX) {
+    const posix = posixRun(command);
+    const web = await pageRun(command);
+    assert.deepEqual(web, posix, `zambrik ${JSON.stringify(command)}`);
+  }
+});
+
 // --- Every screen, every user -----------------------------------------------
 
 // A fresh context's page at `query` of `site` (a server), with `viewport`.
