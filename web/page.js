@@ -396,8 +396,11 @@
     }
     if (page.prompt && !page.commandKept) {
       page.commandKept = true;
-      const typed = cells[page.prompt.row - 1].slice(page.prompt.column - 1)
-                        .join('').replace(/ +$/, '');
+      const promptRow = cells[page.prompt.row - 1];
+      // A line that reached the row's end is read to the end of the row.
+      const typed = page.lineEnd !== undefined && page.lineEnd < COLUMNS ?
+          promptRow.slice(page.prompt.column - 1, page.lineEnd - 1).join('') :
+          promptRow.slice(page.prompt.column - 1).join('').replace(/ +$/, '');
       keepCommand(typed);
     }
     if (purpose === PageWait.kTimed) {
@@ -464,6 +467,12 @@
         }
         showRows();
         showCursor(row, column);
+        // Where the typed line ends: the cursor on the prompt's row, as
+        // the line editor leaves it (a Backspace may leave a glyph behind
+        // it on the screen that the line no longer holds).
+        if (page.prompt && !page.commandKept && row === page.prompt.row) {
+          page.lineEnd = column;
+        }
       },
       keyCount: () => page.keys.length,
       pressCount: () => page.presses,

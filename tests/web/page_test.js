@@ -1107,6 +1107,19 @@ test('a German report has its English meaning beside it, and a typed command goe
     assert.doesNotMatch((await rows(page)).join('\n'), /Division by|Overflow/);
     await context.close();
   }
+  // The line as the editor holds it: after a Backspace, a line of more
+  // than twenty characters leaves its last one on the screen.
+  {
+    const {page, context} = await open('');
+    await waitForWait(page, 'line');
+    for (const key of [...'1234567890+12345678901', 'Backspace', 'Enter']) {
+      await page.keyboard.press(key);
+    }
+    await waitForWait(page, 'timed');
+    assert.equal(trimmed((await rows(page))[0]), 'Type calc>1234567890+12345678901');
+    assert.equal(await page.evaluate(() => location.search), '?cmd=1234567890%2B1234567890');
+    await context.close();
+  }
   const {page, context} = await open('');
   await waitForWait(page, 'line');
   for (const key of ['s', 'q', 'r', ' ', '1', '6', 'Enter']) await page.keyboard.press(key);
