@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/browser/keys.h"
+#include "platform/browser/page_codes.h"
 #include "platform/browser/text.h"
 #include "platform/cmdline.h"
 #include "platform/cp437.h"
@@ -34,16 +35,28 @@ EM_JS(int, page_take_key, (char* key, int key_size, char* code,
   return press.modifiers;
 });
 EM_JS(void, page_discard_keys, (), { Module.page.discardKeys(); });
+// Gives the page its question of every key press: whether the press gives
+// the program a key (zambrik_page_gives_key), else the browser may have it.
+// The press's value and code go through the two buffers.
+EM_JS(void, page_attach, (char* key, char* code, int size), {
+  Module.page.givesKey = (value, physical, modifiers) => {
+    stringToUTF8(value, key, size);
+    stringToUTF8(physical, code, size);
+    return _zambrik_page_gives_key(modifiers) !== 0;
+  };
+});
 // Settles when a key is pressed beyond `presses` pressed so far, or at
-// `deadline` on the page's clock in milliseconds (Infinity: no limit).
-EM_ASYNC_JS(void, page_wait_for_press, (int presses, double deadline), {
-  await Module.page.waitForPress(presses, deadline);
+// `deadline` on the page's clock in milliseconds (Infinity: no limit);
+// `purpose` is a PageWait.
+EM_ASYNC_JS(void, page_wait_for_press, (int presses, double deadline,
+                                        int purpose), {
+  await Module.page.waitForPress(presses, deadline, purpose);
 });
 EM_JS(void, page_output, (const char* bytes, int size), {
   Module.page.output(HEAPU8.slice(bytes, bytes + size));
 });
-// Stores the file's bytes, and its text in UTF-8 for showing: 0 when the
-// page could, 1 when its storage is full, 2 when it has none.
+// Stores the file's bytes, and its text in UTF-8 for showing; gives a
+// PageStore.
 EM_JS(int, page_store_file, (const char* name, const char* bytes, int size,
                              const char* text, int text_size), {
   return Module.page.storeFile(
@@ -65,21 +78,30 @@ constexpr int kKeyTextSize = 64;
 // How a change travels to the page: four numbers each.
 constexpr int kChangeFields = 4;
 
-std::int32_t KindNumber(ScreenChange::Kind kind) {
+PageDraw DrawOf(ScreenChange::Kind kind) {
   switch (kind) {
     case ScreenChange::Kind::kPut:
-      return 0;
+      return PageDraw::kPut;
     case ScreenChange::Kind::kScrollWindow:
-      return 1;
+      return PageDraw::kScrollWindow;
     case ScreenChange::Kind::kClearWindow:
-      return 2;
+      return PageDraw::kClearWindow;
     case ScreenChange::Kind::kBell:
-      return 3;
+      return PageDraw::kBell;
     case ScreenChange::Kind::kScrollScreen:
-      return 4;
+      return PageDraw::kScrollScreen;
   }
-  return 0;
+  return PageDraw::kPut;
 }
+
+// A wait of the page for the next press beyond those pressed so far.
+void WaitForPress(double deadline, PageWait purpose) {
+  page_wait_for_press(page_press_count(), deadline, static_cast<int>(purpose));
+}
+
+// The key press that the page asks about (page_attach).
+char asked_key[kKeyTextSize];
+char asked_code[kKeyTextSize];
 
 // A deadline of the page's clock that never comes.
 constexpr double kNoPageDeadline = std::numeric_limits<double>::infinity();
@@ -97,6 +119,15 @@ bool NamesADirectory(std::string_view name) {
 }
 
 }  // namespace
+
+// Called by the page, between the program's own steps.
+extern "C" EMSCRIPTEN_KEEPALIVE int zambrik_page_gives_key(int modifiers) {
+  return PcKeyOfPress(DomKeyPress{asked_key, asked_code,
+                                  static_cast<std::uint32_t>(modifiers)})
+                 .has_value()
+             ? 1
+             : 0;
+}
 
 MonotonicTime MonotonicNanoseconds() {
   // performance.now(): milliseconds with a fraction, from the page's start.
@@ -116,6 +147,7 @@ BrowserHost::BrowserHost(int argc, char** argv) {
   // The page's only environment entry: the command line, as a DOS shell
   // that sets CMDLINE would give it.
   environment_.push_back(std::string(kCmdlineEntryStart) + line);
+  page_attach(asked_key, asked_code, kKeyTextSize);
 }
 
 ScreenGeometry BrowserHost::ScreenSize() {
@@ -133,7 +165,7 @@ void BrowserHost::DrawScreen(const std::vector<ScreenChange>& changes,
   std::vector<std::int32_t> numbers;
   numbers.reserve(changes.size() * kChangeFields);
   for (const ScreenChange& change : changes) {
-    numbers.push_back(KindNumber(change.kind));
+    numbers.push_back(static_cast<std::int32_t>(DrawOf(change.kind)));
     numbers.push_back(change.row);
     numbers.push_back(change.column);
     numbers.push_back(static_cast<std::int32_t>(Cp437Glyph(change.glyph)));
@@ -165,22 +197,18 @@ bool BrowserHost::ReadKey(PcKey* key) {
 
 void BrowserHost::WaitBrieflyForKey() {
   // Until the next press: the page has nothing else to give.
-  if (page_key_count() == 0) {
-    page_wait_for_press(page_press_count(), kNoPageDeadline);
-  }
+  if (page_key_count() == 0) WaitForPress(kNoPageDeadline, PageWait::kLine);
 }
 
 bool BrowserHost::WaitForKey() {
-  while (page_key_count() == 0) {
-    page_wait_for_press(page_press_count(), kNoPageDeadline);
-  }
+  while (page_key_count() == 0) WaitForPress(kNoPageDeadline, PageWait::kKey);
   return true;
 }
 
 void BrowserHost::WaitForNewKey(MonotonicTime deadline) {
-  page_wait_for_press(page_press_count(), deadline == kNoDeadline
-                                              ? kNoPageDeadline
-                                              : PageMilliseconds(deadline));
+  WaitForPress(
+      deadline == kNoDeadline ? kNoPageDeadline : PageMilliseconds(deadline),
+      PageWait::kTimed);
 }
 
 void BrowserHost::DiscardKeys() { page_discard_keys(); }
@@ -210,19 +238,20 @@ FileError BrowserHost::CommitOutputFile(OutputFileId id) {
                          ? static_cast<char32_t>(byte)
                          : Cp437Character(static_cast<unsigned char>(byte)));
   }
-  const int stored =
+  const auto stored = static_cast<PageStore>(
       page_store_file(file->name.c_str(), file->content.data(),
                       static_cast<int>(file->content.size()), text.data(),
-                      static_cast<int>(text.size()));
+                      static_cast<int>(text.size())));
   new_contents_.Release(file);
   switch (stored) {
-    case 0:
+    case PageStore::kStored:
       return FileError::kNone;
-    case 1:
+    case PageStore::kFull:
       return FileError::kDiskFull;
-    default:
-      return FileError::kPathFileAccessError;
+    case PageStore::kNoStorage:
+      break;
   }
+  return FileError::kPathFileAccessError;
 }
 
 void BrowserHost::AbandonOutputFile(OutputFileId id) {

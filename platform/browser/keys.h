@@ -35,7 +35,8 @@
 
 namespace zambrik {
 
-/// The modifier bits of a key press, as the page passes them.
+/// The modifier bits of a key press, as the page passes them (web/page.js
+/// names them alike, in DomModifier).
 constexpr std::uint32_t kDomShift = 1;
 constexpr std::uint32_t kDomCtrl = 2;
 constexpr std::uint32_t kDomAlt = 4;

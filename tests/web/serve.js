@@ -13,13 +13,26 @@ const TYPES = {
   '.js': 'text/javascript; charset=utf-8',
   '.wasm': 'application/wasm',
   '.txt': 'text/plain; charset=utf-8',
+  '.svg': 'image/svg+xml',
+  '.webmanifest': 'application/manifest+json',
 };
 
-// Serves `root`; resolves to {url, close()} once it listens.
-function serve(folder) {
+// Serves `root`; resolves to {url, requests, close()} once it listens, with
+// `requests` the count of requests for each path. Options, for a server
+// that fails: `missing`, names of files it answers 404 for; `delays`, a
+// time in ms for each name it answers late.
+function serve(folder, {missing = [], delays = {}} = {}) {
   const root = path.resolve(folder);
-  const server = http.createServer((request, response) => {
+  const requests = {};
+  const server = http.createServer(async (request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    requests[name] = (requests[name] || 0) + 1;
+    const base = path.basename(name);
+    if (delays[base]) await new Promise((resolve) => setTimeout(resolve, delays[base]));
+    if (missing.includes(base)) {
+      response.writeHead(404).end();
+      return;
+    }
     const file = path.join(root, name.endsWith('/') ? name + 'index.html' : name);
     if (!file.startsWith(root + path.sep)) {
       response.writeHead(403).end();
@@ -32,7 +45,7 @@ function serve(folder) {
       }
       response.writeHead(200, {
         'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
-        'Cache-Control': 'no-store',
+        'Cache-Control': 'no-cache',
       });
       response.end(data);
     });
@@ -41,7 +54,12 @@ function serve(folder) {
     server.listen(0, '127.0.0.1', () => {
       resolve({
         url: `http://127.0.0.1:${server.address().port}/`,
-        close: () => new Promise((done) => server.close(done)),
+        requests,
+        // Every connection cut, as when the network goes.
+        close: () => new Promise((done) => {
+          server.close(done);
+          server.closeAllConnections();
+        }),
       });
     });
   });
