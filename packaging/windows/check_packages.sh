@@ -9,7 +9,10 @@
 #   table but the installer's own actions for PATH and the folders it makes,
 #   in a DLL that exports them, the major upgrade, the folder kept in the
 #   registry and read back, and shown as the InstallLocation, the log file
-#   removed in a plain uninstall only; its summary information.
+#   removed in a plain uninstall only, and the rights of a folder outside
+#   Program Files (which Wine does not apply: the table shows them, and
+#   Windows' parser, under Wine, reads its SDDL text back); its summary
+#   information.
 # - The zip file holds the same files as the installer, and zambrik.exe's
 #   version resource and manifest say what they should.
 # - Under Wine: the installer installs silently; a new command window (a new
@@ -93,10 +96,20 @@ printf '%s\t%s\t%s\t%s\n' \
 expect_rows RemoveFile $'LogFile\tProgram\tzambrik.txt\tLOGFOLDER\t2'
 # No Environment table: Windows Installer's would remove an entry that the
 # user had before, and its appended entry leaves a separator behind under
-# Wine.
-! msiinfo tables "$msi" | grep -qx Environment || fail "the installer has an Environment table"
-# The folder is made and removed by CreateFolders and RemoveFolders.
+# Wine. No LockPermissions table beside MsiLockPermissionsEx: Windows
+# Installer refuses a package with both.
+tables=$(msiinfo tables "$msi")
+for table in Environment LockPermissions; do
+  ! grep -qx "$table" <<<"$tables" || fail "the installer has a $table table"
+done
+# A folder outside Program Files (the condition) gets rights at
+# CreateFolders, before its files are written; which rights, Windows'
+# own reading of the SDDL text shows under Wine (below). Wine applies no
+# such rights: this table is what shows them.
 expect_rows CreateFolder $'INSTALLDIR\tProgram'
+rows MsiLockPermissionsEx | cut -f 1-3,5 >"$work/locks"
+[ "$(cat "$work/locks")" = $'ProgramFolder\tINSTALLDIR\tCreateFolder\tNOT (INSTALLDIR ~<< ProgramFiles64Folder)' ] ||
+  fail "the installer's MsiLockPermissionsEx table: $(cat "$work/locks")"
 # The folder: written at install, read back (2, raw, + 16, the 64-bit
 # registry) by every later run before the folders are resolved, and given
 # to Apps & Features once they are.
@@ -319,6 +332,25 @@ expect_sum() {
   [ "$(od -An -c "$log")" = "$(printf '3 + 4 = 7\r\n' | od -An -c)" ] ||
     fail "$what logs $(od -c "$log" 2>&1)"
 }
+
+# The folder's rights as Windows reads the installer's SDDL text: the
+# access list protected from the folder above; the system (S-1-5-18) and
+# the administrators (S-1-5-32-544) all rights (0x1f01ff), users
+# (S-1-5-32-545) read and run (0x1200a9), each for the folders and files
+# in it too; nobody else.
+mkdir -p "$work/rights"
+x86_64-w64-mingw32-g++-posix -O2 -static -municode -o "$work/rights/read_sddl.exe" \
+  "$here/read_sddl.cpp"
+sddl=$(rows MsiLockPermissionsEx | cut -f 4)
+"${wine[@]}" "$work/rights/read_sddl.exe" "$sddl" </dev/null | tr -d '\r' >"$work/rights/read" ||
+  fail "Windows reads no rights from '$sddl'"
+diff -u - "$work/rights/read" <<'RIGHTS' || fail "the folder's rights '$sddl' differ (above)"
+protected
+allow S-1-5-18 0x001f01ff folders,files
+allow S-1-5-32-544 0x001f01ff folders,files
+allow S-1-5-32-545 0x001200a9 folders,files
+RIGHTS
+echo "the folder's rights outside Program Files: the system and the administrators all, users read and run"
 
 # The stand-ins for PowerShell: the test launcher, built here, which starts
 # a program with the command line it is given, under PowerShell's names.
