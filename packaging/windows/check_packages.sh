@@ -5,7 +5,7 @@
 # prefix of its own.
 # - The installer's tables (msiinfo): the product, its version and the fixed
 #   upgrade code, per machine into Program Files\ZAMBRIK, exactly the program
-#   and its manual, no Environment
+#   (with its version resource's version) and its manual, no Environment
 #   table but the installer's own actions for PATH and the folders it makes,
 #   in a DLL that exports them, the major upgrade, the folder kept in the
 #   registry and read back, and shown as the InstallLocation, the log file
@@ -242,6 +242,14 @@ ProductName=ZAMBRIK
 ProductVersion=$version
 VERSION
 diff -u "$work/version.expected" "$work/version" || fail "zambrik.exe's version resource differs (above)"
+# The installer's File table gives zambrik.exe the version resource's
+# version (and language, U.S. English), which Windows Installer's rules for
+# replacing a versioned file compare; the manual has none.
+file_version=$(sed -n 's/^FixedFileVersion=//p' "$work/version")
+rows File | cut -f 1,5,6 >"$work/file-versions"
+printf '%s\t%s\t%s\n' zambrik.exe "$file_version" 1033 zambrik.html '' '' |
+  diff -u - "$work/file-versions" >&2 ||
+  fail "the File table's versions differ from zambrik.exe's $file_version (above)"
 wrestool --extract --raw --type=24 "$work/from-zip/ZAMBRIK/zambrik.exe" >"$work/manifest"
 for part in 'level="asInvoker"' 'uiAccess="false"' '<longPathAware[^>]*>true</longPathAware>' \
   'supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"' "version=\"$version.0\""; do
