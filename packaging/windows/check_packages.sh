@@ -38,6 +38,8 @@
 # - A folder that PATH names already, as the user wrote it (a table of
 #   forms): the install adds no entry, and the uninstall leaves PATH and the
 #   user's file in the folder as they were.
+# - An install that fails after the PATH entry is written is undone: PATH
+#   as it was, no folder it made, no registry key.
 set -euo pipefail
 dist=$(realpath "$1")
 work=$(realpath -m "$2")
@@ -509,7 +511,7 @@ expect_path "the uninstall from $chosen" "$path_before"
   fail "the uninstall leaves the registry key HKLM\Software\ZAMBRIK"
 echo "uninstalled from $chosen: no file, C:\opt\my apps gone and C:\opt kept, PATH as before, no Apps & Features entry, no registry key"
 
-# --- a folder that PATH names already -------------------------------------------
+# --- a folder that PATH names already -----------------------------------------
 # C:\Tools, with a file of the user's, on PATH before the install in the
 # form of each line, between two of the system's entries: the install
 # into it adds no entry, and the uninstall leaves the user's entry and file.
@@ -537,3 +539,23 @@ c:\TOOLS\
 %SystemDrive%\Tools
 ENTRIES
 "${wine[@]}" reg add "$environment" /v PATH /t REG_EXPAND_SZ /d "$path_before" /f </dev/null >/dev/null
+
+# --- an install that fails ----------------------------------------------------
+# The installer with one more action after the PATH entry is written, one
+# that fails (AddToPath without its folder): Windows Installer undoes the
+# install, and the undoing actions take back the PATH entry, what the
+# actions kept in the registry, and C:\opt\failed, which the install made.
+cp "$msi" "$work/failing.msi"
+msibuild "$work/failing.msi" \
+  -q "INSERT INTO \`CustomAction\` (\`Action\`, \`Type\`, \`Source\`, \`Target\`) VALUES ('Fail', 3073, 'InstallActions', 'AddToPath')" \
+  -q "INSERT INTO \`InstallExecuteSequence\` (\`Action\`, \`Sequence\`) VALUES ('Fail', $(($(at AddToPath) + 100)))"
+status=0
+"${wine[@]}" msiexec /i "$work/failing.msi" 'INSTALLDIR=C:\opt\failed\zambrik' /qn \
+  </dev/null >"$work/msiexec.log" 2>&1 || status=$?
+[ "$status" != 0 ] || fail "the install with a failing action ends with 0"
+expect_path "the failed install" "$path_before"
+[ ! -e "$prefix/drive_c/opt/failed" ] || fail "the failed install leaves $(find "$prefix/drive_c/opt/failed")"
+! "${wine[@]}" reg query 'HKLM\Software\ZAMBRIK' </dev/null >/dev/null 2>&1 ||
+  fail "the failed install leaves the registry key HKLM\Software\ZAMBRIK"
+[ "$(apps_entries)" = 0 ] || fail "the failed install leaves $(apps_entries) Apps & Features entries"
+echo "a failed install into C:\opt\failed\zambrik: undone (msiexec ends with $status), PATH as before, no folder, no registry key"
