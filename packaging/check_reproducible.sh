@@ -28,7 +28,7 @@ export GNUPGHOME
 trap 'gpgconf --kill all 2>/dev/null; rm -rf "$GNUPGHOME"' EXIT
 gpg --batch --quiet --passphrase '' --quick-gen-key \
   "ZAMBRIK reproducibility check <reproducible@zambrik.invalid>" rsa3072 sign never >/dev/null 2>&1
-ZAMBRIK_SIGNING_KEY=$(gpg --batch --with-colons --list-secret-keys | awk -F: '$1 == "fpr" { print $10; exit }')
+ZAMBRIK_SIGNING_KEY=$(gpg --batch --with-colons --list-secret-keys 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }')
 export ZAMBRIK_SIGNING_KEY
 
 # release FOLDER UMASK [COMMAND...]: the commit cloned into FOLDER and

@@ -59,7 +59,7 @@ trap cleanup EXIT
 # fingerprint.
 make_key() {
   gpg --batch --quiet --passphrase '' --quick-gen-key "$1" rsa3072 sign never >/dev/null 2>&1
-  gpg --batch --with-colons --list-secret-keys "$1" | awk -F: '$1 == "fpr" { print $10; exit }'
+  gpg --batch --with-colons --list-secret-keys "$1" 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }'
 }
 key=$(make_key "ZAMBRIK test key <test@zambrik.invalid>")
 other_key=$(make_key "Somebody else <else@zambrik.invalid>")
