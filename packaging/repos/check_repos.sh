@@ -22,8 +22,9 @@
 #     a changed Release and the repository signed with the other key
 #     refused, with apt's error shown;
 #   - dnf --installroot and zypper --root, with the key imported and gpgcheck
-#     on: install, zambrik 3+4, upgrade to the newer version, a changed
-#     package refused.
+#     on: install, zambrik 3+4, upgrade to the newer version; a changed
+#     package refused, and a package signed by the other key in metadata
+#     signed by the right one.
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/setup.sh"
 zambrik_install gnupg rpm rpmlint createrepo-c dnf zypper python3 python3-yaml \
@@ -107,13 +108,14 @@ for package in "$work"/dist/rpm/*.rpm; do
   [[ $result == *": digests signatures OK" ]] || fail "rpm -K: $result"
   count=$((count + 1))
 done
-[ "$count" -eq 7 ] || fail "$count RPM packages, not 7"
+tarballs=$(ls "$work"/dist/zambrik-*-linux-*.tar.gz | wc -l)
+[ "$count" -eq "$tarballs" ] || fail "$count RPM packages for $tarballs static tarballs"
 # rpmlint's messages, and those the spec file's comment justifies.
 sed -n 's/^# - \([a-z-]*\): .*/\1/p' "$here/rpm/zambrik.spec" >"$work/rpmlint-justified.txt"
 rpmlint -c "$here/rpm/rpmlint.toml" "$work"/dist/rpm/*.rpm >"$work/rpmlint.log" 2>&1 || true
-grep -q '^ 7 packages and 0 specfiles checked' "$work/rpmlint.log" || {
+grep -q "^ $count packages and 0 specfiles checked" "$work/rpmlint.log" || {
   cat "$work/rpmlint.log" >&2
-  fail "rpmlint did not check the 7 packages"
+  fail "rpmlint did not check the $count packages"
 }
 said=$(sed -n 's/^zambrik\.[a-z0-9_]*: [EW]: \([a-z-]*\).*/\1/p' "$work/rpmlint.log" | sort -u)
 unjustified=$(grep -vxF -f "$work/rpmlint-justified.txt" <<<"$said" || true)
@@ -213,7 +215,7 @@ refused() {
     cat "$log" >&2
     fail "$what: taken (the output is above)"
   fi
-  grep -E "^(E|W|Error|Warning|Problem):|$pattern" "$log" | sed 's/^/    /'
+  grep -E "^(E|W|Error|Warning|Problem):|$pattern" "$log" | sed 's/^/    /' || true
   grep -qE "$pattern" "$log" || fail "$what: refused, but not with '$pattern'"
   echo "$what: refused"
 }
@@ -291,6 +293,17 @@ rpm_root() {
   rpm --root "$root" --import "$work/RPM-GPG-KEY-zambrik"
 }
 rpm_version() { rpm --root "$1" -q --qf '%{VERSION}' zambrik; }
+# The newer release with its x86-64 package signed by the other key, and its
+# metadata made again and signed by the repository's key: only the
+# package's own signature tells.
+changed_copy "$work/newer" "$work/other-signer"
+rpmsign --addsign --define "__gpg $(command -v gpg)" --define "_gpg_name $other_key" \
+  "$work/other-signer/rpm/zambrik-$newer-1.x86_64.rpm" </dev/null >/dev/null 2>&1
+"$here/rpm/make_repodata" "$work/other-signer/rpm" "$url"
+gpg --batch --yes --local-user "$key" --detach-sign --armor \
+  --output "$work/other-signer/rpm/repodata/repomd.xml.asc" "$work/other-signer/rpm/repodata/repomd.xml"
+[[ $(rpm --dbpath "$rpmdb" -Kv "$work/other-signer/rpm/zambrik-$newer-1.x86_64.rpm") == *"NOKEY"* ]] ||
+  fail "the package signed by the other key is not seen as such by rpm -K"
 
 echo "== dnf --installroot"
 serve "$work/dist"
@@ -320,6 +333,8 @@ changed_copy "$work/newer" "$work/changed"
 flip_byte "$work/changed/rpm/zambrik-$newer-1.x86_64.rpm"
 serve "$work/changed"
 refused "dnf: a changed package" "checksum|does not match|Checksum" dnf_ reinstall zambrik
+serve "$work/other-signer"
+refused "dnf: a package signed by another key" "GPG|gpg|not installed" dnf_ reinstall zambrik
 timed "dnf"
 
 echo "== zypper --root"
@@ -349,7 +364,11 @@ changed_copy "$work/newer" "$work/changed"
 flip_byte "$work/changed/rpm/zambrik-$newer-1.x86_64.rpm"
 serve "$work/changed"
 zypper_ clean --all >/dev/null 2>&1 || true
-refused "zypper: a changed package" "corrupted|checksum|signature" \
+refused "zypper: a changed package" "corrupted|checksum|[Ss]ignature" \
+  zypper_ install --force zambrik
+serve "$work/other-signer"
+zypper_ clean --all >/dev/null 2>&1 || true
+refused "zypper: a package signed by another key" "[Ss]ignature|key" \
   zypper_ install --force zambrik
 timed "zypper"
 echo "repositories: apt, dnf and zypper installed, upgraded and refused what was changed"
