@@ -29,6 +29,11 @@ set -euo pipefail
 source "$(dirname "$0")/../../scripts/setup.sh"
 zambrik_install gnupg rpm rpmlint createrepo-c dnf zypper python3 python3-yaml \
   msitools cmake ninja-build g++ dpkg-dev file git
+fail() {
+  echo "check_repos.sh: $*" >&2
+  exit 1
+}
+[ "$(id -u)" -eq 0 ] || fail "debootstrap, chroot and the package managers' roots need root"
 dist=$(realpath "$1")
 work=$(realpath -m "$2")
 here=$zambrik_root/packaging
@@ -41,10 +46,6 @@ started=$SECONDS
 timed() {
   echo "$1: $((SECONDS - started)) s"
   started=$SECONDS
-}
-fail() {
-  echo "check_repos.sh: $*" >&2
-  exit 1
 }
 
 GNUPGHOME=$(mktemp -d)
@@ -96,6 +97,27 @@ for public in apt/zambrik-archive-keyring.gpg rpm/RPM-GPG-KEY-zambrik zambrik-si
 done
 ! grep -rlI 'PRIVATE KEY' "$work/dist" || fail "the files above hold a private key"
 timed "the release's repositories made again for $url and signed"
+
+# Without a key: the same files but the signatures and the public keys, and
+# the last line says so.
+mkdir "$work/unsigned"
+cp "$work"/dist/zambrik_*.deb "$work"/dist/zambrik-*.tar.gz "$work"/dist/zambrik-*-win64.* \
+  "$work"/dist/zambrik-*-web.zip "$work/dist/SHA256SUMS" "$work/unsigned/"
+ZAMBRIK_RELEASE_URL=$url ZAMBRIK_SIGNING_KEY= "$here/repos/make_repos" "$work/unsigned" \
+  >"$work/unsigned.log" 2>&1 || {
+  cat "$work/unsigned.log" >&2
+  fail "make_repos failed without a key"
+}
+[[ $(tail -1 "$work/unsigned.log") == UNSIGNED:* ]] ||
+  fail "make_repos without a key ends with: $(tail -1 "$work/unsigned.log")"
+signed_only="SHA256SUMS.asc apt/dists/stable/InRelease apt/dists/stable/Release.gpg
+apt/zambrik-archive-keyring.gpg rpm/RPM-GPG-KEY-zambrik rpm/repodata/repomd.xml.asc
+zambrik-signing-key.asc"
+expected=$(cd "$work/dist" && find . -type f | sed 's|^\./||' | grep -vxF "$(tr ' ' '\n' <<<"$signed_only")" | LC_ALL=C sort)
+made=$(cd "$work/unsigned" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+[ "$made" = "$expected" ] || fail "without a key, make_repos makes $(echo $made), not $(echo $expected)"
+echo "without a key: $(wc -l <<<"$made") files, all but the signatures and the public keys; $(tail -1 "$work/unsigned.log" | cut -d: -f1)"
+timed "the unsigned release"
 
 echo "== rpm -K and rpmlint"
 rpmdb=$work/rpmdb
