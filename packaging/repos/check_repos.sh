@@ -8,8 +8,8 @@
 # copy is served, 127.0.0.1, and signed with a throwaway key made in a
 # temporary GNUPGHOME, removed at the end; so is a second key, which is not
 # the repository's. Then:
-#   - every RPM package passes rpm -K, and rpmlint says nothing but what the
-#     spec file justifies;
+#   - every RPM package passes rpm -K, and rpmlint says nothing but what
+#     zambrik.spec justifies;
 #   - SHA256SUMS.asc verifies with the public key, as the README shows, and
 #     fails for a changed SHA256SUMS; sha256sum -c fails for a changed file;
 #   - winget's and Scoop's manifests: they parse, they have every field
@@ -132,7 +132,7 @@ for package in "$work"/dist/rpm/*.rpm; do
 done
 tarballs=$(ls "$work"/dist/zambrik-*-linux-*.tar.gz | wc -l)
 [ "$count" -eq "$tarballs" ] || fail "$count RPM packages for $tarballs static tarballs"
-# rpmlint's messages, and those the spec file's comment justifies.
+# rpmlint's messages, and those zambrik.spec's comment justifies.
 sed -n 's/^# - \([a-z-]*\): .*/\1/p' "$here/rpm/zambrik.spec" >"$work/rpmlint-justified.txt"
 rpmlint -c "$here/rpm/rpmlint.toml" "$work"/dist/rpm/*.rpm >"$work/rpmlint.log" 2>&1 || true
 grep -q "^ $count packages and 0 specfiles checked" "$work/rpmlint.log" || {
@@ -143,7 +143,7 @@ said=$(sed -n 's/^zambrik\.[a-z0-9_]*: [EW]: \([a-z-]*\).*/\1/p' "$work/rpmlint.
 unjustified=$(grep -vxF -f "$work/rpmlint-justified.txt" <<<"$said" || true)
 if [ -n "$unjustified" ]; then
   cat "$work/rpmlint.log" >&2
-  fail "rpmlint says what the spec file does not justify: $unjustified"
+  fail "rpmlint says what zambrik.spec does not justify: $unjustified"
 fi
 echo "rpmlint: $(echo $said), each justified in zambrik.spec"
 timed "rpm -K and rpmlint"
