@@ -34,6 +34,7 @@ SCOOP_REQUIRED = ["version", "description", "homepage", "license",
                   "architecture", "extract_dir", "bin"]
 
 faults = []
+checked = []
 
 
 def expect(what, got, wanted):
@@ -94,7 +95,7 @@ def check_winget(dist, msi, properties):
     expect("winget: Architecture", entry["Architecture"], "x64")
     expect("winget: the installer's file", entry["InstallerUrl"].rsplit("/", 1)[-1], msi.name)
     expect("winget: InstallerSha256", entry["InstallerSha256"], sha256(msi).upper())
-    print(f"winget: 3 manifests, {msi.name} {entry['InstallerSha256']}, "
+    checked.append(f"winget: 3 manifests, {msi.name} {entry['InstallerSha256']}, "
           f"{properties['ProductCode']}, {properties['UpgradeCode']}")
 
 
@@ -114,7 +115,7 @@ def check_scoop(dist, archive, properties):
            [manifest["extract_dir"]])
     if f"{manifest['extract_dir']}/{manifest['bin']}" not in names:
         faults.append(f"scoop: bin {manifest['bin']} is not in {archive.name}")
-    print(f"scoop: {archive.name} {build.get('hash')}, bin {manifest['bin']}")
+    checked.append(f"scoop: {archive.name} {build.get('hash')}, bin {manifest['bin']}")
 
 
 def main():
@@ -126,6 +127,7 @@ def main():
     check_scoop(dist, archive, properties)
     if faults:
         sys.exit("check_manifests.py:\n  " + "\n  ".join(faults))
+    print("\n".join(checked))
 
 
 main()
