@@ -53,7 +53,12 @@ export GNUPGHOME
 server=
 cleanup() {
   [ -n "$server" ] && kill "$server" 2>/dev/null
-  gpgconf --kill all 2>/dev/null || true
+  # The agents of the keyrings gpg used: the throwaway keys', the user's and
+  # dnf's own.
+  local home
+  for home in "$GNUPGHOME" "$work/user-gnupg" "$work"/dnf-cache/*/pubring; do
+    [ -d "$home" ] && gpgconf --homedir "$home" --kill all 2>/dev/null
+  done
   rm -rf "$GNUPGHOME"
 }
 trap cleanup EXIT
