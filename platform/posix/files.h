@@ -39,6 +39,7 @@
 #include <string_view>
 
 #include "platform/host.h"
+#include "platform/posix/fresh_names.h"
 
 namespace zambrik {
 
@@ -136,7 +137,7 @@ class PosixFiles {
     // until used, since clearing them would cost more than the whole run.
     // `fresh_name` holds the fresh file's name in the directory for as long
     // as the file has it, and is empty otherwise.
-    char fresh_name[kNameCapacity];
+    char fresh_name[kFreshNameCapacity];
     char target_name[kNameCapacity];
   };
 
@@ -156,9 +157,6 @@ class PosixFiles {
   /// Opens the file the name leads to, if there is one, without following
   /// a link of the program's own.
   FileStatus OpenOld(Slot& slot, Old* old);
-  /// Removes the stray fresh files of killed runs of this user from the
-  /// slot's directory.
-  void RemoveStrays(Slot& slot);
   /// Makes the fresh file in the slot's directory, locked: with no name
   /// where the system can, else with a name of its own. The errno of a
   /// failure.
@@ -167,6 +165,9 @@ class PosixFiles {
   /// and ACL, and `mode`. `*in_place` tells, with a failure, that the old
   /// file can still be written in place. The errno of a failure.
   int GiveAttributes(Slot& slot, const Old& old, mode_t mode, bool* in_place);
+  /// Gives the fresh file of `slot`, made and locked under a name that no
+  /// clean-up takes, its name at work. The errno of a failure.
+  static int RenameToFresh(Slot& slot);
   /// Gives the unnamed fresh file of `slot` a name beside its target. The
   /// errno of a failure.
   int NameUnnamed(Slot& slot);
