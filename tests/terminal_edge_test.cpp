@@ -4,7 +4,10 @@
 // process or that its parent left ignored. Each case checks that the
 // terminal is given back as it was.
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -282,6 +285,82 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BackgroundCase>& info) {
       return std::string(info.param.name);
     });
+
+// A run stopped where it cannot see it (SIGSTOP), whose shell then set the
+// terminal's modes its own way and continued it in the background, leaves
+// those modes as the shell set them when it ends there; it still writes its
+// log.
+TEST(TerminalEdge, BackgroundEndLeavesTheShellsModes) {
+  ScratchDirectory directory;
+  TerminalRun run;
+  ASSERT_TRUE(run.Start({"/bin/sh", "-m", "-c",
+                         "\"$0\" 3+4; stty -icanon -echo; bg; wait %1; "
+                         "echo \"status:$?\"",
+                         ZAMBRIK_BINARY},
+                        Environment("zambrik 3+4"), directory.path()));
+  ASSERT_TRUE(run.WaitForText("3 + 4 = 7"));
+  ASSERT_TRUE(run.WaitForOutput("\x1b[?7l"));
+  run.SignalForeground(SIGSTOP);
+  ASSERT_TRUE(run.WaitForText("status:0")) << run.Screen();
+  ASSERT_TRUE(run.WaitForEnd(Clock::now() + kDeadline));
+  const termios now = run.SettingsNow();
+  EXPECT_EQ(now.c_lflag & (ICANON | ECHO), 0u) << SettingsText(now);
+  EXPECT_EQ(
+      directory.Contents(),
+      (std::map<std::string, std::string>{{"zambrik.txt", "3 + 4 = 7\r\n"}}));
+}
+
+// A run whose standard output is another session's terminal asks that
+// terminal nothing (no cursor request, whose answer would reach another's
+// shell) and changes none of its modes; its lines still show there.
+TEST(TerminalEdge, AnotherSessionsTerminalIsAskedNothing) {
+  const int other = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::grantpt(other), 0);
+  ASSERT_EQ(::unlockpt(other), 0);
+  const std::string other_name = ::ptsname(other);
+  const int other_side = ::open(other_name.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(other_side, 0);
+  termios before{};
+  ASSERT_EQ(::tcgetattr(other_side, &before), 0);
+  ScratchDirectory directory;
+  TerminalRun run;
+  ASSERT_TRUE(run.Start(
+      {"/bin/sh", "-c", "\"$0\" 3+4 > \"$1\"", ZAMBRIK_BINARY, other_name},
+      Environment("zambrik 3+4"), directory.path()));
+  std::string shown;
+  const Clock::time_point deadline = Clock::now() + kDeadline;
+  while (shown.find("3 + 4 = 7") == std::string::npos &&
+         Clock::now() < deadline) {
+    pollfd entry{other, POLLIN, 0};
+    if (::poll(&entry, 1, 50) == 1) {
+      char bytes[512];
+      const ssize_t got = ::read(other, bytes, sizeof bytes);
+      if (got > 0) shown.append(bytes, static_cast<std::size_t>(got));
+    }
+    run.Watch(std::chrono::milliseconds(1));
+  }
+  EXPECT_NE(shown.find("3 + 4 = 7"), std::string::npos) << shown;
+  run.Type("x");
+  ASSERT_TRUE(run.WaitForEnd(Clock::now() + kDeadline));
+  for (;;) {
+    pollfd entry{other, POLLIN, 0};
+    char bytes[512];
+    if (::poll(&entry, 1, 0) != 1) break;
+    const ssize_t got = ::read(other, bytes, sizeof bytes);
+    if (got <= 0) break;
+    shown.append(bytes, static_cast<std::size_t>(got));
+  }
+  EXPECT_EQ(shown.find("\x1b[6n"), std::string::npos) << "a cursor request";
+  EXPECT_EQ(shown.find("\x1b[?7l"), std::string::npos) << "autowrap off";
+  EXPECT_EQ(shown.find("\x1b[1;"), std::string::npos) << "a scroll region";
+  EXPECT_EQ(run.Transcript().find("\\e[6n"), std::string::npos);
+  termios after{};
+  ASSERT_EQ(::tcgetattr(other_side, &after), 0);
+  EXPECT_EQ(SettingsText(after), SettingsText(before));
+  ::close(other_side);
+  ::close(other);
+}
 
 // Brought from the background to the foreground, the run takes raw mode
 // and its modes only then; a signal that ends it then gives them back.
