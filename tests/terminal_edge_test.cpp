@@ -90,42 +90,60 @@ bool ChangesModes(const std::string& transcript) {
          transcript.find("\\e[1;") != std::string::npos;
 }
 
-// A screen larger than the memory can hold stops the run with error 7 before
-// the terminal is taken over: no mode is changed, and the key prompt's raw
-// mode is given back at the end.
-TEST(TerminalEdge, ScreenThatCannotBeHadIsErrorSeven) {
+// A terminal that reports the largest size there is (65535 x 65535) is
+// worked with at the size the screen model holds, in the memory of what is
+// written on it: the run shows its lines and writes its log within 64 MB of
+// address space.
+TEST(TerminalEdge, HugeReportedSizeRunsInLittleMemory) {
 #ifdef __SANITIZE_ADDRESS__
   // AddressSanitizer's shadow memory exceeds any small address-space limit;
-  // its own limit on one allocation refuses the screen instead.
+  // its own limit on one allocation stands in for it.
   const std::string limit =
-      "export ASAN_OPTIONS=\"$ASAN_OPTIONS:allocator_may_return_null=1:"
-      "max_allocation_size_mb=32\"; ";
+      "export ASAN_OPTIONS=\"$ASAN_OPTIONS:max_allocation_size_mb=32\"; ";
 #else
-  const std::string limit = "ulimit -v 61440; ";
+  const std::string limit = "ulimit -v 65536; ";
 #endif
   ScratchDirectory directory;
   directory.Create(kOldLog);
   TerminalRun run;
-  ASSERT_TRUE(
-      run.Start({"/bin/sh", "-c",
-                 "stty rows 8000 cols 8000; " + limit + "exec \"$0\" 3+4",
-                 ZAMBRIK_BINARY},
-                Environment("zambrik 3+4"), directory.path()));
-  ASSERT_TRUE(run.WaitForText(kKeyPrompt)) << run.Screen();
-  const std::optional<int> status = run.EndWaitWithKey("x");
-  ASSERT_TRUE(status) << "the key did not end the prompt";
-  EXPECT_EQ(ExitCode(*status), 7);
-  EXPECT_NE(run.Screen().find("Speicherkapazität reicht nicht aus"),
-            std::string::npos)
-      << run.Screen();
-  EXPECT_FALSE(ChangesModes(run.Transcript())) << run.Transcript();
-  EXPECT_EQ(SettingsText(run.SettingsNow()),
-            SettingsText(run.settings_before()));
-  EXPECT_EQ(directory.Contents(), kOldLog);
+  ASSERT_TRUE(run.Start({"/bin/sh", "-c",
+                         "stty rows 65535 cols 65535; " + limit +
+                             "\"$0\" 3+4; echo \"status:$?\"",
+                         ZAMBRIK_BINARY},
+                        Environment("zambrik 3+4"), directory.path()));
+  ASSERT_TRUE(run.WaitForOutput("3 + 4 = 7")) << run.Transcript();
+  run.Watch(std::chrono::milliseconds(100));
+  run.Type("x");
+  ASSERT_TRUE(run.WaitForOutput("status:0")) << run.Transcript();
+  ASSERT_TRUE(run.WaitForEnd(Clock::now() + kDeadline));
+  EXPECT_EQ(
+      directory.Contents(),
+      (std::map<std::string, std::string>{{"zambrik.txt", "3 + 4 = 7\r\n"}}));
 }
 
-// A terminal that goes away at the prompt ends the run as SIGHUP would, even
-// when the session leader ignores SIGHUP and passes none on: status 129, the
+// A stack limit of 16 KB (soft and hard) still gives a run the room it
+// needs: it shows its lines and writes its log.
+TEST(TerminalEdge, SmallStackLimitRuns) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "AddressSanitizer's own start needs more stack";
+#endif
+  ScratchDirectory directory;
+  directory.Create(kOldLog);
+  TerminalRun run;
+  ASSERT_TRUE(run.Start(
+      {"/bin/sh", "-c", "ulimit -s 16; \"$0\" 3+4; echo \"status:$?\"",
+       ZAMBRIK_BINARY},
+      Environment("zambrik 3+4"), directory.path()));
+  ASSERT_TRUE(run.WaitForText("3 + 4 = 7")) << run.Screen();
+  run.Type("x");
+  ASSERT_TRUE(run.WaitForText("status:0")) << run.Screen();
+  ASSERT_TRUE(run.WaitForEnd(Clock::now() + kDeadline));
+  EXPECT_EQ(
+      directory.Contents(),
+      (std::map<std::string, std::string>{{"zambrik.txt", "3 + 4 = 7\r\n"}}));
+  ExpectTerminalGivenBack(run);
+}
+
 // LogFile untouched.
 TEST(TerminalEdge, HangUpAtThePromptEndsTheRun) {
   ScratchDirectory directory;
