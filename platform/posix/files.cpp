@@ -6,8 +6,10 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #ifdef __linux__
+#include <linux/fs.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
 #endif
@@ -72,6 +74,35 @@ FileStatus WriteOut(int fd, std::string_view bytes) {
     }
   }
   return FileStatus();
+}
+
+/// Gives the file `to` those inode flags of the file `from` (chattr) that
+/// any new file may be given, and takes from it those of them that `from`
+/// lacks, such as one it took from its directory; its other flags stay.
+/// Not the immutable and append-only flags: a file with either could not
+/// be written, and opening it for writing has already failed. The errno of
+/// a failure; none where the file system keeps no such flags.
+int CopyInodeFlags(int from, int to) {
+#if defined(__linux__) && defined(FS_IOC_GETFLAGS)
+  constexpr int kCarried = FS_SECRM_FL | FS_UNRM_FL | FS_COMPR_FL | FS_SYNC_FL |
+                           FS_NODUMP_FL | FS_NOATIME_FL | FS_NOCOW_FL;
+  int wanted = 0;
+  if (::ioctl(from, FS_IOC_GETFLAGS, &wanted) != 0) {
+    return errno == ENOTTY || errno == EOPNOTSUPP || errno == EINVAL ||
+                   errno == ENOSYS
+               ? 0
+               : errno;
+  }
+  int present = 0;
+  if (::ioctl(to, FS_IOC_GETFLAGS, &present) != 0) return errno;
+  const int flags = (present & ~kCarried) | (wanted & kCarried);
+  if (flags == present) return 0;
+  if (::ioctl(to, FS_IOC_SETFLAGS, &flags) != 0) return errno;
+#else
+  (void)from;
+  (void)to;
+#endif
+  return 0;
 }
 
 /// Whether an O_TMPFILE open failed because this system or file system has
@@ -365,8 +396,9 @@ int PosixFiles::GiveAttributes(Slot& slot, const Old& old, mode_t mode,
       return error;
     }
     // Its extended attributes and its ACL, which would otherwise go with
-    // the old file, and none of the fresh file's own.
-    const int error = CopyAttributes(old.fd, slot.fd);
+    // the old file, and none of the fresh file's own; then its inode flags.
+    int error = CopyAttributes(old.fd, slot.fd);
+    if (error == 0) error = CopyInodeFlags(old.fd, slot.fd);
     if (error != 0) {
       *in_place = AttributesCannotBeGiven(error);
       return error;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -28,6 +29,7 @@
 
 #ifdef __linux__
 #include <linux/filter.h>
+#include <linux/fs.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -636,6 +638,38 @@ TEST_F(PosixFilesTest, ReplacedLogKeepsItsAclAndAttributes) {
   }
   Shell("setfacl -k " + scratch_.path());
 }
+
+#ifdef FS_IOC_GETFLAGS
+// A replaced log keeps the inode flags that a new file can be given
+// (chattr +A +d +s +u +S).
+TEST_F(PosixFilesTest, ReplacedLogKeepsItsInodeFlags) {
+  constexpr int kKept =
+      FS_NOATIME_FL | FS_NODUMP_FL | FS_SECRM_FL | FS_UNRM_FL | FS_SYNC_FL;
+  Write("log.txt", "old");
+  const int fd = ::open(PathOf("log.txt").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  int flags = 0;
+  if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
+    ::close(fd);
+    GTEST_SKIP() << "no inode flags on this file system";
+  }
+  flags |= kKept;
+  const bool set = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  ::close(fd);
+  if (!set) GTEST_SKIP() << "these inode flags cannot be set here";
+  const ino_t before = InodeOf(PathOf("log.txt"));
+  ASSERT_TRUE(Replace("log.txt", "new").ok());
+  EXPECT_EQ(Read("log.txt"), "new");
+  EXPECT_NE(InodeOf(PathOf("log.txt")), before);
+  const int replaced = ::open(PathOf("log.txt").c_str(), O_RDONLY);
+  ASSERT_GE(replaced, 0);
+  int now = 0;
+  EXPECT_EQ(::ioctl(replaced, FS_IOC_GETFLAGS, &now), 0);
+  ::close(replaced);
+  EXPECT_EQ(now & kKept, kKept);
+  EXPECT_EQ(Names(), std::vector<std::string>{"log.txt"});
+}
+#endif
 
 // A log below a directory that the user may not search is still written:
 // no step goes through the directories above the current one.
