@@ -325,9 +325,8 @@ int PosixFiles::MakeFresh(Slot& slot, mode_t mode) {
   (void)mode;
 #endif
   if (before_naming_ != nullptr) before_naming_();
-  // Made under a name that no clean-up takes, locked, and only then named
-  // as a fresh file at work: no run ever finds it under that name unlocked,
-  // and none waits for another.
+  // Made, locked, and only then named as a fresh file at work: no run ever
+  // finds it under that name unlocked, and none waits for another.
   constexpr int kMostTries = 100;
   int error = EEXIST;
   for (int attempt = 0; attempt < kMostTries && error == EEXIST; ++attempt) {
@@ -353,6 +352,9 @@ int PosixFiles::MakeFresh(Slot& slot, mode_t mode) {
     // rename, after the file's own is closed.
     slot.lock = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     error = slot.lock < 0 ? errno : RenameToFresh(slot);
+    // A name at work that another took, or a file that a clean-up took
+    // before it was open: another file under another name.
+    if (error == ENOENT) error = EEXIST;
     if (error == EEXIST) DropFresh(slot);
   }
   return error;

@@ -16,9 +16,10 @@
 // other file. A link is followed only by the kernel's own open, with the
 // kernel's protections, and the file it leads to is written in place.
 //
-// Every fresh file with a name is held locked (flock) for as long as its run
-// writes it. A run that finds one of ours in its directory unlocked, and its
-// own user's, left by a run that was killed, removes it first.
+// Every fresh file with a name is held open and locked (flock) for as long as
+// its run writes it. A run that finds one of ours in its directory that
+// nobody holds, left by a run that was killed, removes it first
+// (fresh_names.h says how one is known).
 //
 // Written in place instead, never replaced: a file that is not a regular
 // file (a device, a FIFO); one reached through a symbolic link; one whose
@@ -27,7 +28,8 @@
 // attributes or ACL the run cannot give a fresh file, which a replacement
 // would take from it. In place, the new bytes go over the old ones and the
 // file is cut to their length only once they are all written, with signals
-// held meanwhile: a failure before the first byte leaves the file as it was;
+// held meanwhile and the whole file locked (fcntl), so that runs writing it
+// at once take turns: a failure before the first byte leaves the file as it was;
 // one within the line leaves the new bytes written so far over the start of
 // the old content, the rest of the old content after them.
 
@@ -165,8 +167,8 @@ class PosixFiles {
   /// and ACL, and `mode`. `*in_place` tells, with a failure, that the old
   /// file can still be written in place. The errno of a failure.
   int GiveAttributes(Slot& slot, const Old& old, mode_t mode, bool* in_place);
-  /// Gives the fresh file of `slot`, made and locked under a name that no
-  /// clean-up takes, its name at work. The errno of a failure.
+  /// Gives the fresh file of `slot`, made and locked under its first name,
+  /// its name at work. The errno of a failure.
   static int RenameToFresh(Slot& slot);
   /// Gives the unnamed fresh file of `slot` a name beside its target. The
   /// errno of a failure.

@@ -742,8 +742,10 @@ TEST_F(PosixFilesTest, StraysOfKilledRunsGoAndNothingElse) {
       {".zambrik~LinkLinkLinkLink.new", "link", "", false},
       {".zambrik~DirectoryDirecto.new", "directory", "", false},
       {".zambrik~LinkedLinkedLink.new", "linked", "", false},
-      // Made and not yet locked by a live run: never taken.
-      {".zambrik~MadeNotYetLocked.mak", "file", "", false},
+      // Under the name a fresh file is made with: empty, unless it is none.
+      {".zambrik~MadeThenKilled00.mak", "file", "", true},
+      {".zambrik~MadeAndHeldOpen0.mak", "open", "", false},
+      {".zambrik~MadeWithContent0.mak", "file", one_line, false},
       // A user's file under the name of one: its content is no log line's.
       {".zambrik~NotesNotesNotes1.new", "file", "my notes\n", false},
       {".zambrik~TwoLinesTwoLines.new", "file", "a\r\nb\r\n", false},
@@ -1063,6 +1065,75 @@ TEST_F(PosixFilesTest, LiveRunsFreshFileIsNeverTaken) {
   EXPECT_EQ(Read("log.txt"), "mine");
   EXPECT_EQ(Read("other.txt"), "theirs");
   EXPECT_EQ(Names(), (std::vector<std::string>{"log.txt", "other.txt"}));
+}
+
+// One directory seen through two views whose locks are not shared: the
+// directory itself, and a bindfs mount of it (FUSE). No clean-up through
+// the mount takes anything, since its locks and open files are not those of
+// the other view; through the directory itself, a live run's fresh file
+// made through the mount is seen held open and stays, while a dead run's
+// goes.
+TEST_F(PosixFilesTest, ViewsThatShareNoLocksTakeNoLiveFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser to mount";
+  ASSERT_EQ(::mkdir(PathOf("under").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(PathOf("view").c_str(), 0755), 0);
+  if (!Shell("bindfs " + PathOf("under") + " " + PathOf("view"))) {
+    // The test command installs bindfs: only a machine without FUSE
+    // (/dev/fuse) cannot mount it.
+    GTEST_SKIP() << "no FUSE here to mount bindfs";
+  }
+  const std::string dead = "under/.zambrik~DeadDeadDeadDead.new";
+  Write(dead, "1 + 1 = 2\r\n");
+  Write("under/log.txt", "old");
+  Write("under/other.txt", "old");
+  // Through the mount, the dead run's file stays too.
+  EXPECT_TRUE(Replace("view/other.txt", "through the mount").ok());
+  EXPECT_EQ(Read(dead), "1 + 1 = 2\r\n");
+  int ready[2];
+  int go[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  std::fflush(nullptr);
+  const pid_t live = ::fork();
+  ASSERT_GE(live, 0);
+  if (live == 0) {
+    char byte = 0;
+    OutputFileId id = -1;
+    if (!files_.Begin("view/log.txt", &id).ok() ||
+        !files_.Write(id, "mine").ok()) {
+      ::_exit(1);
+    }
+    if (::write(ready[1], "r", 1) != 1 || ::read(go[0], &byte, 1) != 1) {
+      ::_exit(2);
+    }
+    ::_exit(files_.Commit(id).ok() ? 0 : 3);
+  }
+  ::close(ready[1]);
+  ::close(go[0]);
+  char byte = 0;
+  const bool started = ::read(ready[0], &byte, 1) == 1;
+  std::vector<std::string> during;
+  if (started) {
+    during = Names("under");
+    EXPECT_TRUE(Replace("under/other.txt", "beside").ok());
+    std::vector<std::string> expected = during;
+    expected.erase(std::find(expected.begin(), expected.end(),
+                             ".zambrik~DeadDeadDeadDead.new"));
+    EXPECT_EQ(Names("under"), expected);
+    EXPECT_EQ(::write(go[1], "g", 1), 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(live, &status, 0), live);
+  for (const int fd : {ready[0], go[1]}) ::close(fd);
+  Shell("umount " + PathOf("view"));
+  ASSERT_TRUE(started);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // The live run's fresh file had a name of its own meanwhile.
+  EXPECT_EQ(during.size(), 4u);
+  EXPECT_EQ(Read("under/log.txt"), "mine");
+  EXPECT_EQ(Read("under/other.txt"), "beside");
+  EXPECT_EQ(Names("under"), (std::vector<std::string>{"log.txt", "other.txt"}));
 }
 
 // A fresh file that cannot be given the old file's extended attributes must

@@ -92,16 +92,17 @@ bool HoldsFreshContent(int fd, off_t size) {
 }
 
 /// Removes the file `name` of `directory` if it is a stray: a regular file
-/// of `user`'s with one name and a fresh file's content, that nobody holds
-/// open or locked. The write lease proves that no other descriptor of the
+/// of `user`'s with one name and a fresh file's content of at most
+/// `most_size` bytes, that nobody holds open or locked. The write lease proves that no other descriptor of the
 /// file is open anywhere in this kernel; it is held only from the look to
 /// the removal, and an open by another meanwhile waits for it to end (its
 /// notice, SIGURG, is ignored unless someone takes it).
-void RemoveIfStray(int directory, const char* name, uid_t user) {
+void RemoveIfStray(int directory, const char* name, uid_t user,
+                   off_t most_size) {
   struct stat seen {};
   if (::fstatat(directory, name, &seen, AT_SYMLINK_NOFOLLOW) != 0 ||
       !S_ISREG(seen.st_mode) || seen.st_uid != user || seen.st_nlink != 1 ||
-      seen.st_size > kMostFreshSize) {
+      seen.st_size > most_size) {
     return;
   }
   const int fd =
@@ -158,15 +159,17 @@ void FreshNameAtWork(const char (&made)[kFreshNameCapacity],
               kSuffixLength + 1);
 }
 
-bool IsFreshNameAtWork(std::string_view name) {
-  if (name.size() != kNameLength || name.substr(0, kPrefixLength) != kPrefix ||
-      name.substr(kPrefixLength + kLetterCount) != kAtWorkSuffix) {
-    return false;
+FreshName KindOfFreshName(std::string_view name) {
+  if (name.size() != kNameLength || name.substr(0, kPrefixLength) != kPrefix) {
+    return FreshName::kNone;
   }
   for (const char c : name.substr(kPrefixLength, kLetterCount)) {
-    if (!IsNameLetter(c)) return false;
+    if (!IsNameLetter(c)) return FreshName::kNone;
   }
-  return true;
+  const std::string_view suffix = name.substr(kPrefixLength + kLetterCount);
+  return suffix == kAtWorkSuffix ? FreshName::kAtWork
+         : suffix == kMadeSuffix ? FreshName::kMade
+                                 : FreshName::kNone;
 }
 
 bool IsFreshContent(std::string_view content) {
@@ -192,8 +195,10 @@ void RemoveStrays(int directory) {
   }
   const uid_t user = ::geteuid();
   while (const dirent* entry = ::readdir(listing)) {
-    if (IsFreshNameAtWork(entry->d_name)) {
-      RemoveIfStray(directory, entry->d_name, user);
+    const FreshName kind = KindOfFreshName(entry->d_name);
+    if (kind != FreshName::kNone) {
+      RemoveIfStray(directory, entry->d_name, user,
+                    kind == FreshName::kMade ? 0 : kMostFreshSize);
     }
   }
   ::closedir(listing);
