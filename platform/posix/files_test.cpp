@@ -1067,6 +1067,28 @@ TEST_F(PosixFilesTest, LiveRunsFreshFileIsNeverTaken) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"log.txt", "other.txt"}));
 }
 
+// A program that holds the lock of the log's directory, and keeps it, holds
+// up no run: a run whose fresh file has a name takes no lock of the
+// directory, writes its log while the lock is still held, and leaves no
+// file behind. (A run that waited for the lock would never end: the alarm
+// ends it then, and the test fails.)
+TEST_F(PosixFilesTest, StalledDirectoryLockHolderHoldsUpNoRun) {
+  Write("log.txt", "old");
+  const int directory = ::open(scratch_.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(directory, 0);
+  ASSERT_EQ(::flock(directory, LOCK_EX), 0);
+  RunInChild(
+      [&] {
+        ::alarm(30);
+        if (!RefuseUnnamedFiles()) ::_exit(kChildCannotRun);
+        EXPECT_TRUE(Replace("log.txt", "new").ok());
+      },
+      "no system call filter here");
+  ::close(directory);
+  EXPECT_EQ(Read("log.txt"), "new");
+  EXPECT_EQ(Names(), std::vector<std::string>{"log.txt"});
+}
+
 // One directory seen through two views whose locks are not shared: the
 // directory itself, and a bindfs mount of it (FUSE). No clean-up through
 // the mount takes anything, since its locks and open files are not those of
