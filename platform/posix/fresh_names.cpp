@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace zambrik {
@@ -43,12 +44,13 @@ bool IsNameLetter(char c) {
 bool LocksSharedByEveryView(int directory) {
   struct statfs about {};
   if (::fstatfs(directory, &about) != 0) return false;
-  switch (static_cast<unsigned long>(about.f_type)) {
-    case 0xEF53UL:      // ext2, ext3, ext4
-    case 0x58465342UL:  // xfs
-    case 0x9123683EUL:  // btrfs
-    case 0x01021994UL:  // tmpfs
-    case 0xF2F52010UL:  // f2fs
+  // The magic numbers are 32 bits wide, whatever the type that holds them.
+  switch (static_cast<std::uint32_t>(about.f_type)) {
+    case 0xEF53U:      // ext2, ext3, ext4
+    case 0x58465342U:  // xfs
+    case 0x9123683EU:  // btrfs
+    case 0x01021994U:  // tmpfs
+    case 0xF2F52010U:  // f2fs
       return true;
     default:
       return false;
