@@ -2,7 +2,7 @@
 """Counts what runs ended by a signal at random moments leave; builds nothing.
 
     bench/measure_strays.py [--signal NAME] [--no-tmpfile] [--one-directory]
-                            [BINARY [RUNS]]
+                            [--lock-held] [BINARY [RUNS]]
 
 BINARY defaults to build/core/zambrik, RUNS to 600. Each run replaces an
 old LogFile at once: an empty line typed on redirected standard input (no
@@ -22,12 +22,17 @@ directory, as the runs of one user in one place do, and after the last one
 a run that gets no signal follows: what it leaves is what the next run
 finds.
 
+--lock-held holds every lock of the runs' directory (flock, exclusive)
+all along, as a stalled program might: the median length of 50 runs there
+is shown beside that of 50 runs in a directory that nobody locks.
+
 Each run's end is checked against the log: a run that ended with 128 + the
 signal's number must have left the old log; one that ended with 0, the new
 one. SIGKILL cannot be held: a run it ends may have left either.
 """
 import argparse
 import ctypes
+import fcntl
 import os
 import platform
 import random
@@ -44,6 +49,7 @@ parser.add_argument("runs", nargs="?", type=int, default=600)
 parser.add_argument("--signal", default="KILL")
 parser.add_argument("--no-tmpfile", action="store_true")
 parser.add_argument("--one-directory", action="store_true")
+parser.add_argument("--lock-held", action="store_true")
 options = parser.parse_args()
 binary = os.path.realpath(options.binary)
 if not os.access(binary, os.X_OK):
@@ -117,6 +123,11 @@ with tempfile.TemporaryDirectory() as scratch:
     length = statistics.median(lengths)
     shared = os.path.join(scratch, "shared")
     os.mkdir(shared)
+    if options.lock_held:
+        holder = os.open(shared, os.O_RDONLY | os.O_DIRECTORY)
+        fcntl.flock(holder, fcntl.LOCK_EX)
+        held = statistics.median(run_once(shared, None)[0] for _ in range(50))
+        print(f"median run with the directory's lock held: {held * 1000:.2f} ms")
     left_by_signals = 0
     ended = {}
     wrong = 0

@@ -2,10 +2,26 @@
 
 #include "core/run.h"
 #include "platform/posix/host.h"
+#include "platform/posix/stack.h"
 
 extern char** environ;  // the process environment, as POSIX defines it
 
-int main(int argc, char** argv) {
-  zambrik::PosixHost host(argc, argv, environ);
+namespace {
+
+struct Arguments {
+  int argc;
+  char** argv;
+};
+
+void Run(void* arguments) {
+  const Arguments& given = *static_cast<const Arguments*>(arguments);
+  zambrik::PosixHost host(given.argc, given.argv, environ);
   zambrik::RunProgram(host);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Arguments arguments{argc, argv};
+  zambrik::RunWithRoomOnTheStack(&Run, &arguments);
 }

@@ -13,6 +13,10 @@ constexpr unsigned char kBlank = 0x20;
 /// A window of one row and a last row below it.
 constexpr std::int16_t kFewestRows = 2;
 
+/// Blanks between two written cells of a row that one run of cells holds,
+/// rather than two.
+constexpr int kJoinedBlanks = 64;
+
 std::int16_t Clamp(std::int16_t value, std::int16_t low, std::int16_t high) {
   return std::min(std::max(value, low), high);
 }
@@ -25,13 +29,63 @@ ScreenModel::ScreenModel(std::int16_t rows, std::int16_t width,
       width_(std::max(width, std::int16_t{1})),
       row_(1),
       column_(1),
-      cell_count_(static_cast<std::size_t>(rows_) *
-                  static_cast<std::size_t>(width_)),
-      // Up to a gigabyte at the largest size: a screen that cannot be had
-      // is the caller's to report, not a failure inside the model.
-      cells_(new (std::nothrow) unsigned char[cell_count_]) {
-  if (cells_ != nullptr) std::fill(cells(), cells_end(), kBlank);
+      // A screen that cannot be had is the caller's to report, not a
+      // failure inside the model.
+      window_(new (std::nothrow) Row[static_cast<std::size_t>(rows_ - 1)]) {
   PlaceStartCursor(row, column);
+}
+
+ScreenModel::Row& ScreenModel::Live(std::int16_t row) {
+  if (row == rows_) return last_row_;
+  Row& live = window_[(window_top_ + row - 1) % (rows_ - 1)];
+  if (live.clearing != window_clearing_) {
+    live.runs.clear();
+    live.clearing = window_clearing_;
+  }
+  return live;
+}
+
+const std::vector<ScreenModel::Run>* ScreenModel::RunsOf(
+    std::int16_t row) const {
+  if (row == rows_) return &last_row_.runs;
+  const Row& seen = window_[(window_top_ + row - 1) % (rows_ - 1)];
+  return seen.clearing == window_clearing_ ? &seen.runs : nullptr;
+}
+
+void ScreenModel::Put(std::int16_t row, std::int16_t column,
+                      unsigned char byte) {
+  std::vector<Run>& runs = Live(row).runs;
+  const int at = column;
+  const auto end_of = [](const Run& run) {
+    return run.start + static_cast<int>(run.bytes.size());
+  };
+  // The first run that ends no more than a few blanks before the cell.
+  std::size_t i = 0;
+  while (i < runs.size() && end_of(runs[i]) + kJoinedBlanks <= at) ++i;
+  if (i == runs.size() || at + kJoinedBlanks < runs[i].start) {
+    runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(i),
+                Run{column, std::string(1, static_cast<char>(byte))});
+    return;
+  }
+  Run& run = runs[i];
+  if (at < run.start) {
+    run.bytes.insert(0, static_cast<std::size_t>(run.start - at),
+                     static_cast<char>(kBlank));
+    run.start = column;
+  } else if (at >= end_of(run)) {
+    run.bytes.append(static_cast<std::size_t>(at - end_of(run) + 1),
+                     static_cast<char>(kBlank));
+  }
+  run.bytes[static_cast<std::size_t>(at - run.start)] = static_cast<char>(byte);
+  // Grown up to the next run, it takes that one in.
+  while (i + 1 < runs.size() &&
+         runs[i + 1].start < end_of(run) + kJoinedBlanks) {
+    Run& next = runs[i + 1];
+    run.bytes.append(static_cast<std::size_t>(next.start - end_of(run)),
+                     static_cast<char>(kBlank));
+    run.bytes += next.bytes;
+    runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(i + 1));
+  }
 }
 
 void ScreenModel::PlaceStartCursor(std::int16_t row, std::int16_t column) {
@@ -79,7 +133,7 @@ void ScreenModel::WriteTeletype(std::string_view bytes) {
         changes_.push_back({ScreenChange::Kind::kBell});
         break;
       default:  // every other byte is a glyph
-        cells_[Index(row_, column_)] = byte;
+        Put(row_, column_, byte);
         changes_.push_back({ScreenChange::Kind::kPut, row_, column_, byte});
         if (column_ < width_) {
           ++column_;
@@ -105,13 +159,27 @@ std::int16_t ScreenModel::visible_column() const {
 
 unsigned char ScreenModel::Cell(std::int16_t row, std::int16_t column) const {
   if (row < 1 || row > rows_ || column < 1 || column > width_) return kBlank;
-  return cells_[Index(row, column)];
+  if (const std::vector<Run>* runs = RunsOf(row)) {
+    for (const Run& run : *runs) {
+      const int offset = column - run.start;
+      if (offset >= 0 && offset < static_cast<int>(run.bytes.size())) {
+        return static_cast<unsigned char>(run.bytes[offset]);
+      }
+    }
+  }
+  return kBlank;
 }
 
 std::string ScreenModel::RowText(std::int16_t row) const {
   if (row < 1 || row > rows_) return {};
-  const auto begin = cells() + Index(row, 1);
-  return std::string(begin, begin + width_);
+  std::string text(static_cast<std::size_t>(width_), static_cast<char>(kBlank));
+  if (const std::vector<Run>* runs = RunsOf(row)) {
+    for (const Run& run : *runs) {
+      text.replace(static_cast<std::size_t>(run.start - 1), run.bytes.size(),
+                   run.bytes);
+    }
+  }
+  return text;
 }
 
 std::vector<ScreenChange> ScreenModel::TakeChanges() {
@@ -169,7 +237,7 @@ void ScreenModel::Write(unsigned char byte) {
 
 void ScreenModel::PutGlyph(unsigned char glyph) {
   if (wrap_pending()) MoveToNextLine();
-  cells_[Index(row_, column_)] = glyph;
+  Put(row_, column_, glyph);
   changes_.push_back({ScreenChange::Kind::kPut, row_, column_, glyph});
   ++column_;
 }
@@ -187,11 +255,10 @@ void ScreenModel::MoveToNextLine() {
 }
 
 void ScreenModel::ScrollWindow() {
-  const auto row_begin = [this](std::int16_t row) {
-    return cells() + Index(row, 1);
-  };
-  std::copy(row_begin(2), row_begin(rows_), row_begin(1));
-  std::fill(row_begin(window_bottom()), row_begin(rows_), kBlank);
+  // Row 1 goes, and its storage comes back blank as the window's bottom.
+  Row& top = Live(1);
+  top.runs.clear();
+  window_top_ = static_cast<std::int16_t>((window_top_ + 1) % (rows_ - 1));
   changes_.push_back({ScreenChange::Kind::kScrollWindow});
 }
 
@@ -200,16 +267,18 @@ void ScreenModel::NextTeletypeRow() {
     ++row_;
     return;
   }
-  const auto row_begin = [this](std::int16_t row) {
-    return cells() + Index(row, 1);
-  };
-  std::copy(row_begin(2), cells_end(), row_begin(1));
-  std::fill(row_begin(rows_), cells_end(), kBlank);
+  // Row 1 goes, the last row moves up into the window's bottom, and the
+  // last row comes back blank.
+  Row& top = Live(1);
+  window_top_ = static_cast<std::int16_t>((window_top_ + 1) % (rows_ - 1));
+  top.runs = std::move(last_row_.runs);
+  last_row_.runs.clear();
   changes_.push_back({ScreenChange::Kind::kScrollScreen});
 }
 
 void ScreenModel::ClearWindow() {
-  std::fill(cells(), cells() + Index(rows_, 1), kBlank);
+  // Each row of the window is blank from now until it is written again.
+  ++window_clearing_;
   changes_.push_back({ScreenChange::Kind::kClearWindow});
 }
 
@@ -247,11 +316,6 @@ void ScreenModel::MoveDown() {
   if (row_ == rows_) return;
   column_ = visible_column();
   if (row_ < window_bottom()) ++row_;
-}
-
-std::size_t ScreenModel::Index(std::int16_t row, std::int16_t column) const {
-  return static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(width_) +
-         static_cast<std::size_t>(column - 1);
 }
 
 }  // namespace zambrik

@@ -105,7 +105,7 @@ class ScreenModel {
 
   /// Whether the cells could be had. A model without them must not be used:
   /// its owner reports the lack of memory instead.
-  bool has_cells() const { return cells_ != nullptr; }
+  bool has_cells() const { return window_ != nullptr; }
 
   /// Puts the cursor at the start position `row`, `column` (from 1), by the
   /// constructor's rule; only before any output.
@@ -181,7 +181,27 @@ class ScreenModel {
 
   /// The text window's bottom row, rows - 1.
   std::int16_t window_bottom() const { return rows_ - 1; }
-  std::size_t Index(std::int16_t row, std::int16_t column) const;
+
+  /// The cells a row holds: runs of cells that were written, in order, none
+  /// touching another; every other cell is blank. A screen the size of a
+  /// large terminal's therefore takes the memory of what was written on it,
+  /// not of its rows times its columns.
+  struct Run {
+    std::int16_t start;  // its first column
+    std::string bytes;
+  };
+  struct Row {
+    /// The window clearings it has seen: one behind the window's is blank.
+    std::uint32_t clearing = 0;
+    std::vector<Run> runs;
+  };
+  /// Row `row` (from 1) as it is now, blank where the window was cleared
+  /// since it was written; for writing.
+  Row& Live(std::int16_t row);
+  /// Its runs, or nullptr for a blank row.
+  const std::vector<Run>* RunsOf(std::int16_t row) const;
+  /// Puts `byte` into the cell at `row`, `column`.
+  void Put(std::int16_t row, std::int16_t column, unsigned char byte);
 
   std::int16_t rows_;
   std::int16_t width_;
@@ -190,12 +210,11 @@ class ScreenModel {
   std::int16_t column_;
   /// The start cursor stood on the last row; the window owes one scroll.
   bool scroll_pending_ = false;
-  unsigned char* cells() const { return cells_.get(); }
-  unsigned char* cells_end() const { return cells_.get() + cell_count_; }
-
-  std::size_t cell_count_;
-  /// Row after row, `width` bytes each.
-  std::unique_ptr<unsigned char[]> cells_;
+  /// The window's rows, a ring: row 1 is window_[window_top_].
+  std::unique_ptr<Row[]> window_;
+  std::int16_t window_top_ = 0;
+  std::uint32_t window_clearing_ = 0;
+  Row last_row_;
   std::vector<ScreenChange> changes_;
 };
 

@@ -579,3 +579,114 @@ TEST(ScreenModelTeletypeTest, StartsFromTheVisibleCursor) {
 
 }  // namespace
 }  // namespace zambrik
+
+namespace zambrik {
+namespace {
+
+/// Carries out `changes` on `grid`, rows of `width` cells, as a host does.
+void CarryOut(const std::vector<ScreenChange>& changes,
+              std::vector<std::string>& grid) {
+  const std::string blank(grid[0].size(), ' ');
+  for (const ScreenChange& change : changes) {
+    switch (change.kind) {
+      case ScreenChange::Kind::kPut:
+        grid[static_cast<std::size_t>(change.row - 1)]
+            [static_cast<std::size_t>(change.column - 1)] =
+                static_cast<char>(change.glyph);
+        break;
+      case ScreenChange::Kind::kScrollWindow:
+        grid.erase(grid.begin());
+        grid.insert(grid.end() - 1, blank);
+        break;
+      case ScreenChange::Kind::kScrollScreen:
+        grid.erase(grid.begin());
+        grid.push_back(blank);
+        break;
+      case ScreenChange::Kind::kClearWindow:
+        std::fill(grid.begin(), grid.end() - 1, blank);
+        break;
+      case ScreenChange::Kind::kBell:
+        break;
+    }
+  }
+}
+
+// The cells the model keeps are those its changes give a blank screen,
+// whatever the program prints: glyphs, every control code, cursor moves,
+// the teletype's path, on screens from 2 rows and 1 column up, in many
+// random mixes.
+TEST(ScreenModelTest, CellsAreWhatTheChangesGive) {
+  std::uint64_t seed = 12345;
+  const auto below = [&seed](unsigned bound) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<unsigned>((seed >> 33) % bound);
+  };
+  const unsigned char controls[] = {7, 9, 10, 11, 12, 13, 28, 29, 30, 31};
+  for (int round = 0; round < 300; ++round) {
+    const auto rows = static_cast<std::int16_t>(2 + below(8));
+    const auto width = static_cast<std::int16_t>(1 + below(150));
+    ScreenModel screen(rows, width, static_cast<std::int16_t>(1 + below(rows)),
+                       static_cast<std::int16_t>(1 + below(width)));
+    std::vector<std::string> grid(static_cast<std::size_t>(rows),
+                                  std::string(width, ' '));
+    for (int step = 0; step < 40; ++step) {
+      std::string text;
+      const unsigned length = below(200);
+      for (unsigned i = 0; i < length; ++i) {
+        text += below(4) == 0 ? static_cast<char>(controls[below(10)])
+                              : static_cast<char>('a' + below(26));
+      }
+      switch (below(8)) {
+        case 0:
+          screen.EndLine();
+          break;
+        case 1:
+          screen.SetCursor(static_cast<std::int16_t>(1 + below(rows)),
+                           static_cast<std::int16_t>(1 + below(width)));
+          break;
+        case 2:
+          screen.WriteTeletype(text);
+          break;
+        default:
+          screen.Print(text);
+          break;
+      }
+      CarryOut(screen.TakeChanges(), grid);
+      for (std::int16_t row = 1; row <= rows; ++row) {
+        ASSERT_EQ(screen.RowText(row), grid[static_cast<std::size_t>(row - 1)])
+            << "round " << round << ", step " << step << ", row " << row;
+      }
+    }
+  }
+}
+
+// The largest screen takes the memory of what is written on it: the run's
+// lines, a line written in every row at the far end of the rows, the window
+// scrolled and cleared; the cells read back as written.
+TEST(ScreenModelTest, LargestScreenHoldsWhatIsWritten) {
+  constexpr std::int16_t kRows = 32767;
+  constexpr std::int16_t kWidth = 32766;
+  ScreenModel screen(kRows, kWidth, kRows, 1);
+  ASSERT_TRUE(screen.has_cells());
+  screen.Print("3 + 4 = 7");
+  screen.EndLine();
+  EXPECT_EQ(screen.Cell(kRows - 2, 1), '3');
+  // In every row of the window, at the last column.
+  for (std::int16_t row = 1; row < kRows; ++row) {
+    screen.SetCursor(row, kWidth);
+    screen.Print("x");
+  }
+  EXPECT_EQ(screen.Cell(1, kWidth), 'x');
+  EXPECT_EQ(screen.Cell(kRows - 2, kWidth), 'x');
+  EXPECT_EQ(screen.Cell(kRows - 2, 1), '3');
+  EXPECT_EQ(screen.Cell(kRows - 2, kWidth - 1), ' ');
+  screen.EndLine();
+  EXPECT_EQ(screen.Cell(kRows - 3, 1), '3');
+  screen.Print("\x0c");
+  EXPECT_EQ(screen.Cell(kRows - 3, 1), ' ');
+  EXPECT_EQ(screen.RowText(1), std::string(kWidth, ' '));
+  screen.TakeChanges();
+}
+
+}  // namespace
+}  // namespace zambrik

@@ -4,7 +4,10 @@
 // process or that its parent left ignored. Each case checks that the
 // terminal is given back as it was.
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -87,42 +90,60 @@ bool ChangesModes(const std::string& transcript) {
          transcript.find("\\e[1;") != std::string::npos;
 }
 
-// A screen larger than the memory can hold stops the run with error 7 before
-// the terminal is taken over: no mode is changed, and the key prompt's raw
-// mode is given back at the end.
-TEST(TerminalEdge, ScreenThatCannotBeHadIsErrorSeven) {
+// A terminal that reports the largest size there is (65535 x 65535) is
+// worked with at the size the screen model holds, in the memory of what is
+// written on it: the run shows its lines and writes its log within 64 MB of
+// address space.
+TEST(TerminalEdge, HugeReportedSizeRunsInLittleMemory) {
 #ifdef __SANITIZE_ADDRESS__
   // AddressSanitizer's shadow memory exceeds any small address-space limit;
-  // its own limit on one allocation refuses the screen instead.
+  // its own limit on one allocation stands in for it.
   const std::string limit =
-      "export ASAN_OPTIONS=\"$ASAN_OPTIONS:allocator_may_return_null=1:"
-      "max_allocation_size_mb=32\"; ";
+      "export ASAN_OPTIONS=\"$ASAN_OPTIONS:max_allocation_size_mb=32\"; ";
 #else
-  const std::string limit = "ulimit -v 61440; ";
+  const std::string limit = "ulimit -v 65536; ";
 #endif
   ScratchDirectory directory;
   directory.Create(kOldLog);
   TerminalRun run;
-  ASSERT_TRUE(
-      run.Start({"/bin/sh", "-c",
-                 "stty rows 8000 cols 8000; " + limit + "exec \"$0\" 3+4",
-                 ZAMBRIK_BINARY},
-                Environment("zambrik 3+4"), directory.path()));
-  ASSERT_TRUE(run.WaitForText(kKeyPrompt)) << run.Screen();
-  const std::optional<int> status = run.EndWaitWithKey("x");
-  ASSERT_TRUE(status) << "the key did not end the prompt";
-  EXPECT_EQ(ExitCode(*status), 7);
-  EXPECT_NE(run.Screen().find("Speicherkapazität reicht nicht aus"),
-            std::string::npos)
-      << run.Screen();
-  EXPECT_FALSE(ChangesModes(run.Transcript())) << run.Transcript();
-  EXPECT_EQ(SettingsText(run.SettingsNow()),
-            SettingsText(run.settings_before()));
-  EXPECT_EQ(directory.Contents(), kOldLog);
+  ASSERT_TRUE(run.Start({"/bin/sh", "-c",
+                         "stty rows 65535 cols 65535; " + limit +
+                             "\"$0\" 3+4; echo \"status:$?\"",
+                         ZAMBRIK_BINARY},
+                        Environment("zambrik 3+4"), directory.path()));
+  ASSERT_TRUE(run.WaitForOutput("3 + 4 = 7")) << run.Transcript();
+  run.Watch(std::chrono::milliseconds(100));
+  run.Type("x");
+  ASSERT_TRUE(run.WaitForOutput("status:0")) << run.Transcript();
+  ASSERT_TRUE(run.WaitForEnd(Clock::now() + kDeadline));
+  EXPECT_EQ(
+      directory.Contents(),
+      (std::map<std::string, std::string>{{"zambrik.txt", "3 + 4 = 7\r\n"}}));
 }
 
-// A terminal that goes away at the prompt ends the run as SIGHUP would, even
-// when the session leader ignores SIGHUP and passes none on: status 129, the
+// A stack limit of 16 KB (soft and hard) still gives a run the room it
+// needs: it shows its lines and writes its log.
+TEST(TerminalEdge, SmallStackLimitRuns) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "AddressSanitizer's own start needs more stack";
+#endif
+  ScratchDirectory directory;
+  directory.Create(kOldLog);
+  TerminalRun run;
+  ASSERT_TRUE(run.Start(
+      {"/bin/sh", "-c", "ulimit -s 16; \"$0\" 3+4; echo \"status:$?\"",
+       ZAMBRIK_BINARY},
+      Environment("zambrik 3+4"), directory.path()));
+  ASSERT_TRUE(run.WaitForText("3 + 4 = 7")) << run.Screen();
+  run.Type("x");
+  ASSERT_TRUE(run.WaitForText("status:0")) << run.Screen();
+  ASSERT_TRUE(run.WaitForEnd(Clock::now() + kDeadline));
+  EXPECT_EQ(
+      directory.Contents(),
+      (std::map<std::string, std::string>{{"zambrik.txt", "3 + 4 = 7\r\n"}}));
+  ExpectTerminalGivenBack(run);
+}
+
 // LogFile untouched.
 TEST(TerminalEdge, HangUpAtThePromptEndsTheRun) {
   ScratchDirectory directory;
@@ -282,6 +303,82 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BackgroundCase>& info) {
       return std::string(info.param.name);
     });
+
+// A run stopped where it cannot see it (SIGSTOP), whose shell then set the
+// terminal's modes its own way and continued it in the background, leaves
+// those modes as the shell set them when it ends there; it still writes its
+// log.
+TEST(TerminalEdge, BackgroundEndLeavesTheShellsModes) {
+  ScratchDirectory directory;
+  TerminalRun run;
+  ASSERT_TRUE(run.Start({"/bin/sh", "-m", "-c",
+                         "\"$0\" 3+4; stty -icanon -echo; bg; wait %1; "
+                         "echo \"status:$?\"",
+                         ZAMBRIK_BINARY},
+                        Environment("zambrik 3+4"), directory.path()));
+  ASSERT_TRUE(run.WaitForText("3 + 4 = 7"));
+  ASSERT_TRUE(run.WaitForOutput("\x1b[?7l"));
+  run.SignalForeground(SIGSTOP);
+  ASSERT_TRUE(run.WaitForText("status:0")) << run.Screen();
+  ASSERT_TRUE(run.WaitForEnd(Clock::now() + kDeadline));
+  const termios now = run.SettingsNow();
+  EXPECT_EQ(now.c_lflag & (ICANON | ECHO), 0u) << SettingsText(now);
+  EXPECT_EQ(
+      directory.Contents(),
+      (std::map<std::string, std::string>{{"zambrik.txt", "3 + 4 = 7\r\n"}}));
+}
+
+// A run whose standard output is another session's terminal asks that
+// terminal nothing (no cursor request, whose answer would reach another's
+// shell) and changes none of its modes; its lines still show there.
+TEST(TerminalEdge, AnotherSessionsTerminalIsAskedNothing) {
+  const int other = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::grantpt(other), 0);
+  ASSERT_EQ(::unlockpt(other), 0);
+  const std::string other_name = ::ptsname(other);
+  const int other_side = ::open(other_name.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(other_side, 0);
+  termios before{};
+  ASSERT_EQ(::tcgetattr(other_side, &before), 0);
+  ScratchDirectory directory;
+  TerminalRun run;
+  ASSERT_TRUE(run.Start(
+      {"/bin/sh", "-c", "\"$0\" 3+4 > \"$1\"", ZAMBRIK_BINARY, other_name},
+      Environment("zambrik 3+4"), directory.path()));
+  std::string shown;
+  const Clock::time_point deadline = Clock::now() + kDeadline;
+  while (shown.find("3 + 4 = 7") == std::string::npos &&
+         Clock::now() < deadline) {
+    pollfd entry{other, POLLIN, 0};
+    if (::poll(&entry, 1, 50) == 1) {
+      char bytes[512];
+      const ssize_t got = ::read(other, bytes, sizeof bytes);
+      if (got > 0) shown.append(bytes, static_cast<std::size_t>(got));
+    }
+    run.Watch(std::chrono::milliseconds(1));
+  }
+  EXPECT_NE(shown.find("3 + 4 = 7"), std::string::npos) << shown;
+  run.Type("x");
+  ASSERT_TRUE(run.WaitForEnd(Clock::now() + kDeadline));
+  for (;;) {
+    pollfd entry{other, POLLIN, 0};
+    char bytes[512];
+    if (::poll(&entry, 1, 0) != 1) break;
+    const ssize_t got = ::read(other, bytes, sizeof bytes);
+    if (got <= 0) break;
+    shown.append(bytes, static_cast<std::size_t>(got));
+  }
+  EXPECT_EQ(shown.find("\x1b[6n"), std::string::npos) << "a cursor request";
+  EXPECT_EQ(shown.find("\x1b[?7l"), std::string::npos) << "autowrap off";
+  EXPECT_EQ(shown.find("\x1b[1;"), std::string::npos) << "a scroll region";
+  EXPECT_EQ(run.Transcript().find("\\e[6n"), std::string::npos);
+  termios after{};
+  ASSERT_EQ(::tcgetattr(other_side, &after), 0);
+  EXPECT_EQ(SettingsText(after), SettingsText(before));
+  ::close(other_side);
+  ::close(other);
+}
 
 // Brought from the background to the foreground, the run takes raw mode
 // and its modes only then; a signal that ends it then gives them back.

@@ -6,8 +6,11 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #ifdef __linux__
+#include <linux/fs.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #endif
 #include <time.h>
@@ -19,6 +22,7 @@
 
 #include "platform/posix/dos_path.h"
 #include "platform/posix/errors.h"
+#include "platform/posix/fresh_names.h"
 #include "platform/posix/signals_held.h"
 #include "platform/posix/text.h"
 #include "platform/posix/write.h"
@@ -72,74 +76,40 @@ FileStatus WriteOut(int fd, std::string_view bytes) {
   return FileStatus();
 }
 
+/// Gives the file `to` those inode flags of the file `from` (chattr) that
+/// any new file may be given, and takes from it those of them that `from`
+/// lacks, such as one it took from its directory; its other flags stay.
+/// Not the immutable and append-only flags: a file with either could not
+/// be written, and opening it for writing has already failed. The errno of
+/// a failure; none where the file system keeps no such flags.
+int CopyInodeFlags(int from, int to) {
+#if defined(__linux__) && defined(FS_IOC_GETFLAGS)
+  constexpr int kCarried = FS_SECRM_FL | FS_UNRM_FL | FS_COMPR_FL | FS_SYNC_FL |
+                           FS_NODUMP_FL | FS_NOATIME_FL | FS_NOCOW_FL;
+  int wanted = 0;
+  if (::ioctl(from, FS_IOC_GETFLAGS, &wanted) != 0) {
+    return errno == ENOTTY || errno == EOPNOTSUPP || errno == EINVAL ||
+                   errno == ENOSYS
+               ? 0
+               : errno;
+  }
+  int present = 0;
+  if (::ioctl(to, FS_IOC_GETFLAGS, &present) != 0) return errno;
+  const int flags = (present & ~kCarried) | (wanted & kCarried);
+  if (flags == present) return 0;
+  if (::ioctl(to, FS_IOC_SETFLAGS, &flags) != 0) return errno;
+#else
+  (void)from;
+  (void)to;
+#endif
+  return 0;
+}
+
 /// Whether an O_TMPFILE open failed because this system or file system has
 /// no files without names.
 bool NoUnnamedFiles(int error) {
   return error == EOPNOTSUPP || error == EISDIR || error == EINVAL ||
          error == ENOSYS;
-}
-
-/// The name of a fresh file before its X's are filled.
-constexpr char kFreshPattern[] = ".zambrik-XXXXXX";
-constexpr std::size_t kFreshPrefixLength = 9;  // ".zambrik-"
-
-bool IsNameLetter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-         (c >= '0' && c <= '9');
-}
-
-/// Whether `name` is one that a fresh file of this program gets.
-bool IsFreshName(std::string_view name) {
-  const std::string_view pattern = kFreshPattern;
-  if (name.size() != pattern.size() ||
-      name.substr(0, kFreshPrefixLength) !=
-          pattern.substr(0, kFreshPrefixLength)) {
-    return false;
-  }
-  for (const char c : name.substr(kFreshPrefixLength)) {
-    if (!IsNameLetter(c)) return false;
-  }
-  return true;
-}
-
-/// Removes the fresh file `name` of the directory `directory` when it is a
-/// plain file of `user`'s with one name that no run holds locked: what a
-/// run that was killed left.
-void RemoveIfStray(int directory, const char* name, uid_t user) {
-  struct stat seen {};
-  if (::fstatat(directory, name, &seen, AT_SYMLINK_NOFOLLOW) != 0 ||
-      !S_ISREG(seen.st_mode) || seen.st_uid != user || seen.st_nlink != 1) {
-    return;
-  }
-  constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  int fd = ::openat(directory, name, O_RDONLY | kFlags);
-  if (fd < 0 && errno == EACCES)
-    fd = ::openat(directory, name, O_WRONLY | kFlags);
-  if (fd < 0) return;
-  struct stat opened {};
-  if (::fstat(fd, &opened) == 0 && opened.st_dev == seen.st_dev &&
-      opened.st_ino == seen.st_ino && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-    // The name must still be the locked file's.
-    struct stat again {};
-    if (::fstatat(directory, name, &again, AT_SYMLINK_NOFOLLOW) == 0 &&
-        again.st_dev == opened.st_dev && again.st_ino == opened.st_ino) {
-      ::unlinkat(directory, name, 0);
-    }
-  }
-  ::close(fd);
-}
-
-/// Takes the lock `operation` of `fd`, waiting a little while another run
-/// holds it: a run only holds it for a few system calls. Whether it was
-/// taken; a lock that someone keeps for longer is done without.
-bool WaitForLock(int fd, int operation) {
-  constexpr int kMostWaits = 2000;
-  const timespec wait{0, 1000000};  // 1 ms
-  for (int waited = 0;; ++waited) {
-    if (::flock(fd, operation | LOCK_NB) == 0) return true;
-    if (errno != EWOULDBLOCK || waited == kMostWaits) return false;
-    ::nanosleep(&wait, nullptr);
-  }
 }
 
 #ifdef __linux__
@@ -220,33 +190,30 @@ bool AttributesCannotBeGiven(int error) {
          error == ENOSPC || error == EDQUOT || error == EINVAL;
 }
 
-/// Fills the X's that end `pattern` with letters and digits that differ from
-/// call to call.
-void FillRandomName(char* pattern) {
-  static constexpr char kLetters[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  static unsigned long long calls = 0;
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  unsigned long long seed =
-      static_cast<unsigned long long>(now.tv_nsec) ^
-      (static_cast<unsigned long long>(now.tv_sec) << 30) ^
-      (static_cast<unsigned long long>(::getpid()) << 20) ^
-      (++calls * 0x9E3779B97F4A7C15ULL);
-  std::size_t end = std::strlen(pattern);
-  while (end > 0 && pattern[end - 1] == 'X') {
-    // One step of a 64-bit mixing function per letter.
-    seed ^= seed >> 33;
-    seed *= 0xFF51AFD7ED558CCDULL;
-    seed ^= seed >> 33;
-    pattern[--end] = kLetters[seed % (sizeof kLetters - 1)];
+/// Takes the write lock of the whole file `fd` for its open file
+/// description, waiting for as long as another holds it: runs that write
+/// one file in place take turns, each from its first byte to its cut. A
+/// record lock, not flock: it is the same whatever name or link led to the
+/// file, it needs no right on the directory, and a network file system
+/// shares it with the other machines. Given back with the last descriptor.
+/// Where the file system has no locks, the write goes on without.
+void LockWholeFile(int fd) {
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  whole.l_start = 0;
+  whole.l_len = 0;
+#ifdef F_OFD_SETLKW
+  int result;
+  do {
+    result = ::fcntl(fd, F_OFD_SETLKW, &whole);
+  } while (result != 0 && errno == EINTR);
+  if (result == 0 || errno != EINVAL) return;
+#endif
+  // A system without locks of open files: the process's own, which only
+  // this descriptor of the file holds.
+  while (::fcntl(fd, F_SETLKW, &whole) != 0 && errno == EINTR) {
   }
-}
-
-mode_t NewFileMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
 }
 
 }  // namespace
@@ -336,36 +303,14 @@ FileStatus PosixFiles::OpenOld(Slot& slot, Old* old) {
   return FileStatus();
 }
 
-void PosixFiles::RemoveStrays(Slot& slot) {
-  // The exclusive lock keeps out every run that is making a fresh file
-  // with a name and has not locked it yet; one that is busy elsewhere
-  // leaves the strays to the next run.
-  if (::flock(slot.directory, LOCK_EX | LOCK_NB) != 0) return;
-  const int listed =
-      ::openat(slot.directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* listing = listed >= 0 ? ::fdopendir(listed) : nullptr;
-  if (listing != nullptr) {
-    const uid_t user = ::geteuid();
-    while (const dirent* entry = ::readdir(listing)) {
-      if (IsFreshName(entry->d_name)) {
-        RemoveIfStray(slot.directory, entry->d_name, user);
-      }
-    }
-    ::closedir(listing);
-  } else if (listed >= 0) {
-    ::close(listed);
-  }
-  ::flock(slot.directory, LOCK_UN);
-}
-
 int PosixFiles::MakeFresh(Slot& slot, mode_t mode) {
 #ifdef O_TMPFILE
   // A file with no name needs a way to give it one at the end: the
   // descriptor's entry in /proc, or linkat's AT_EMPTY_PATH, which only a
   // process with the right to find any file may use.
   if (::geteuid() == 0 || ::access("/proc/self/fd", X_OK) == 0) {
-    const int fd = ::openat(slot.directory, ".",
-                            O_TMPFILE | O_WRONLY | O_CLOEXEC, mode & 0600);
+    const int fd =
+        ::openat(slot.directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     if (fd >= 0) {
       // Locked before it has a name. A file system without locks has no
       // run that could take it away either.
@@ -380,39 +325,64 @@ int PosixFiles::MakeFresh(Slot& slot, mode_t mode) {
   (void)mode;
 #endif
   if (before_naming_ != nullptr) before_naming_();
-  // Made and locked under the directory's shared lock, which a run that
-  // removes strays must wait for: it never finds this file unlocked.
-  const bool directory_locked = WaitForLock(slot.directory, LOCK_SH);
-  // A name that another file took already is tried again with another.
+  // Made, locked, and only then named as a fresh file at work: no run ever
+  // finds it under that name unlocked, and none waits for another.
   constexpr int kMostTries = 100;
   int error = EEXIST;
   for (int attempt = 0; attempt < kMostTries && error == EEXIST; ++attempt) {
-    char name[kNameCapacity];
-    CopyName(name, kFreshPattern);
-    FillRandomName(name);
+    char made[kFreshNameCapacity];
+    FillFreshName(made, true);
     // A signal between making the fresh file and noting its name would
     // leave the file behind: the handler removes only the files it knows.
     // The name is noted only with the file made, so that it never removes
     // another's.
     const SignalsHeld held;
     const int fd = ::openat(
-        slot.directory, name,
-        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+        slot.directory, made,
+        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
     if (fd < 0) {
       error = errno;
       continue;
     }
-    CopyName(slot.fresh_name, name);
+    std::memcpy(slot.fresh_name, made, sizeof made);
     slot.fd = fd;
     slot.placement = Placement::kFresh;
     ::flock(fd, LOCK_EX | LOCK_NB);
     // The lock goes with the last descriptor: this one keeps it until the
     // rename, after the file's own is closed.
     slot.lock = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    error = slot.lock < 0 ? errno : 0;
+    error = slot.lock < 0 ? errno : RenameToFresh(slot);
+    // A name at work that another took, or a file that a clean-up took
+    // before it was open: another file under another name.
+    if (error == ENOENT) error = EEXIST;
+    if (error == EEXIST) DropFresh(slot);
   }
-  if (directory_locked) ::flock(slot.directory, LOCK_UN);
   return error;
+}
+
+int PosixFiles::RenameToFresh(Slot& slot) {
+  char at_work[kFreshNameCapacity];
+  FreshNameAtWork(slot.fresh_name, at_work);
+#if defined(SYS_renameat2) && defined(RENAME_NOREPLACE)
+  if (::syscall(SYS_renameat2, slot.directory, slot.fresh_name, slot.directory,
+                at_work, RENAME_NOREPLACE) == 0) {
+    std::memcpy(slot.fresh_name, at_work, sizeof at_work);
+    return 0;
+  }
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+#endif
+  // Without a rename that keeps an existing name, a name that exists is
+  // looked for first: sixteen random letters meet another's seldom enough.
+  struct stat taken {};
+  if (::fstatat(slot.directory, at_work, &taken, AT_SYMLINK_NOFOLLOW) == 0) {
+    return EEXIST;
+  }
+  if (::renameat(slot.directory, slot.fresh_name, slot.directory, at_work) !=
+      0) {
+    return errno;
+  }
+  std::memcpy(slot.fresh_name, at_work, sizeof at_work);
+  return 0;
 }
 
 int PosixFiles::GiveAttributes(Slot& slot, const Old& old, mode_t mode,
@@ -428,8 +398,9 @@ int PosixFiles::GiveAttributes(Slot& slot, const Old& old, mode_t mode,
       return error;
     }
     // Its extended attributes and its ACL, which would otherwise go with
-    // the old file, and none of the fresh file's own.
-    const int error = CopyAttributes(old.fd, slot.fd);
+    // the old file, and none of the fresh file's own; then its inode flags.
+    int error = CopyAttributes(old.fd, slot.fd);
+    if (error == 0) error = CopyInodeFlags(old.fd, slot.fd);
     if (error != 0) {
       *in_place = AttributesCannotBeGiven(error);
       return error;
@@ -437,7 +408,7 @@ int PosixFiles::GiveAttributes(Slot& slot, const Old& old, mode_t mode,
   }
   // One that cannot be given its permissions does not take the old file's
   // place. After the ACL: the mode's group bits are the ACL's mask.
-  if (::fchmod(slot.fd, mode) != 0) return errno;
+  if (old.exists && ::fchmod(slot.fd, mode) != 0) return errno;
   return 0;
 }
 
@@ -448,8 +419,7 @@ int PosixFiles::NameUnnamed(Slot& slot) {
   constexpr int kMostTries = 100;
   int error = EEXIST;
   for (int attempt = 0; attempt < kMostTries && error == EEXIST; ++attempt) {
-    CopyName(slot.fresh_name, kFreshPattern);
-    FillRandomName(slot.fresh_name);
+    FillFreshName(slot.fresh_name, false);
     // The name is noted before the file has it, so that an end of the run
     // right after the link still knows what to remove.
     error = ::linkat(AT_FDCWD, proc_path, slot.directory, slot.fresh_name,
@@ -472,6 +442,7 @@ void PosixFiles::UseInPlace(Slot& slot, int fd, Placement placement) {
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   slot.fd = fd;
   slot.placement = placement;
+  if (placement == Placement::kInPlace) LockWholeFile(fd);
 }
 
 void PosixFiles::Unhold(Slot& slot) {
@@ -535,10 +506,13 @@ FileStatus PosixFiles::Begin(const std::string& path, OutputFileId* id) {
   //    permissions of the file it replaces, without set-user-ID,
   //    set-group-ID and sticky bits, which were given to that file, not to
   //    whatever comes in its place; or those of a file made new.
-  RemoveStrays(slot);
-  const mode_t mode = old.exists ? (old.info.st_mode & 0777) : NewFileMode();
+  RemoveStrays(slot.directory);
+  const mode_t mode = old.exists ? (old.info.st_mode & 0777) : 0;
   bool in_place = false;
-  int error = MakeFresh(slot, mode);
+  // A file made new gets what any new file there gets: the mode the umask
+  // leaves, or the directory's default ACL and its mask. One that replaces
+  // another is made for its owner alone until it has the old one's rights.
+  int error = MakeFresh(slot, old.exists ? 0600 : 0666);
   if (error != 0) {
     // The directory takes no new file but the file itself may be written:
     // write it in place, as it always could be.
@@ -586,8 +560,11 @@ FileStatus PosixFiles::CommitInPlace(Slot& slot) {
   }
   if (::close(slot.fd) != 0 && status.ok()) status = Failure(FileStep::kWrite);
   slot.fd = -1;
-  if (status.ok() && hold_after_commit_) {
-    // The new content is in: no signal may end the run as one that failed.
+  // Once new bytes went over the old ones, the old content is no longer
+  // whole, whether or not the cut and the close succeeded: no signal may end
+  // the run as one that left the file as it was. It ends with the file's
+  // error, or as one that completed its work.
+  if ((status.ok() || slot.holding) && hold_after_commit_) {
     sigset_t all;
     ::sigfillset(&all);
     ::sigprocmask(SIG_BLOCK, &all, nullptr);

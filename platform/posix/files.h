@@ -16,9 +16,10 @@
 // other file. A link is followed only by the kernel's own open, with the
 // kernel's protections, and the file it leads to is written in place.
 //
-// Every fresh file with a name is held locked (flock) for as long as its run
-// writes it. A run that finds one of ours in its directory unlocked, and its
-// own user's, left by a run that was killed, removes it first.
+// Every fresh file with a name is held open and locked (flock) for as long as
+// its run writes it. A run that finds one of ours in its directory that
+// nobody holds, left by a run that was killed, removes it first
+// (fresh_names.h says how one is known).
 //
 // Written in place instead, never replaced: a file that is not a regular
 // file (a device, a FIFO); one reached through a symbolic link; one whose
@@ -27,7 +28,8 @@
 // attributes or ACL the run cannot give a fresh file, which a replacement
 // would take from it. In place, the new bytes go over the old ones and the
 // file is cut to their length only once they are all written, with signals
-// held meanwhile: a failure before the first byte leaves the file as it was;
+// held meanwhile and the whole file locked (fcntl), so that runs writing it
+// at once take turns: a failure before the first byte leaves the file as it was;
 // one within the line leaves the new bytes written so far over the start of
 // the old content, the rest of the old content after them.
 
@@ -39,6 +41,7 @@
 #include <string_view>
 
 #include "platform/host.h"
+#include "platform/posix/fresh_names.h"
 
 namespace zambrik {
 
@@ -136,7 +139,7 @@ class PosixFiles {
     // until used, since clearing them would cost more than the whole run.
     // `fresh_name` holds the fresh file's name in the directory for as long
     // as the file has it, and is empty otherwise.
-    char fresh_name[kNameCapacity];
+    char fresh_name[kFreshNameCapacity];
     char target_name[kNameCapacity];
   };
 
@@ -156,9 +159,6 @@ class PosixFiles {
   /// Opens the file the name leads to, if there is one, without following
   /// a link of the program's own.
   FileStatus OpenOld(Slot& slot, Old* old);
-  /// Removes the stray fresh files of killed runs of this user from the
-  /// slot's directory.
-  void RemoveStrays(Slot& slot);
   /// Makes the fresh file in the slot's directory, locked: with no name
   /// where the system can, else with a name of its own. The errno of a
   /// failure.
@@ -167,6 +167,9 @@ class PosixFiles {
   /// and ACL, and `mode`. `*in_place` tells, with a failure, that the old
   /// file can still be written in place. The errno of a failure.
   int GiveAttributes(Slot& slot, const Old& old, mode_t mode, bool* in_place);
+  /// Gives the fresh file of `slot`, made and locked under its first name,
+  /// its name at work. The errno of a failure.
+  static int RenameToFresh(Slot& slot);
   /// Gives the unnamed fresh file of `slot` a name beside its target. The
   /// errno of a failure.
   int NameUnnamed(Slot& slot);

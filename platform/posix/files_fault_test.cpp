@@ -10,11 +10,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -422,6 +424,89 @@ TEST(PosixFilesFaultSweep, EachCallFailsWithEachErrnoInTurn) {
     }
   }
   EXPECT_GT(run, 100);
+}
+
+/// Ends the process as a real run's handler of SIGTERM does.
+void EndAsTerminated(int) { ::_exit(128 + SIGTERM); }
+
+// A SIGTERM that comes while the log is written in place waits for the end
+// of the write. Where a step then fails, the run ends with that step's
+// error: its status must not claim, as 128 + 15 would, that the old log is
+// as it was, once new bytes went over it. Without a failure the run ends as
+// one that completed its work.
+TEST(PosixFilesFaultSweep, InPlaceStepFailingWithASignalPending) {
+#ifdef __NR_fcntl64
+  constexpr long kFcntl = __NR_fcntl64;
+#else
+  constexpr long kFcntl = __NR_fcntl;
+#endif
+#ifdef __NR_ftruncate64
+  constexpr long kFtruncate = __NR_ftruncate64;
+#else
+  constexpr long kFtruncate = __NR_ftruncate;
+#endif
+  constexpr unsigned kAboveFileFlags = F_SETLKW;  // the record locks above
+  const struct {
+    const char* step;
+    Failing failing;
+    int status;
+    std::string left;
+  } cases[] = {
+      {"nothing", Failing{__NR_getppid, EIO}, 0, kNew},
+      {"the lock", Failing{kFcntl, ENOLCK, 1, 0, kAboveFileFlags}, 0, kNew},
+      {"the write", Failing{__NR_write, EIO, 0, 0, 2}, 57, kOld},
+      {"the write", Failing{__NR_write, ENOSPC, 0, 0, 2}, 61, kOld},
+      {"the cut", Failing{kFtruncate, EIO, -1}, 57, kNewOverOld},
+      {"the cut", Failing{kFtruncate, EPERM, -1}, 75, kNewOverOld},
+      {"the close", Failing{__NR_close, EIO, 0, 0, 2}, 57, kNew},
+  };
+  for (const bool through_link : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.step) +
+                   (through_link ? ", through a link" : ", with links"));
+      ScratchDirectory scratch;
+      ASSERT_FALSE(scratch.path().empty());
+      const std::string log = scratch.path() + "/log.txt";
+      std::vector<std::string> names = {"log.txt", "other.txt"};
+      if (through_link) {
+        ASSERT_EQ(::symlink("other.txt", log.c_str()), 0);
+        std::ofstream(scratch.path() + "/other.txt", std::ios::binary) << kOld;
+      } else {
+        std::ofstream(log, std::ios::binary) << kOld;
+        ASSERT_EQ(::link(log.c_str(), (scratch.path() + "/other.txt").c_str()),
+                  0);
+      }
+      std::fflush(nullptr);
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        ::signal(SIGTERM, &EndAsTerminated);
+        PosixFiles files(scratch.path(), PosixFiles::AfterCommit::kHoldSignals);
+        OutputFileId id = -1;
+        if (!files.Begin("log.txt", &id).ok()) ::_exit(1);
+        // The write's signals are held from its start: the SIGTERM waits.
+        if (!files.Write(id, "").ok()) ::_exit(2);
+        ::kill(::getpid(), SIGTERM);
+        if (!FailCalls({c.failing})) ::_exit(kChildCannotRun);
+        FileStatus status = files.Write(id, kNew);
+        if (status.ok()) {
+          status = files.Commit(id);
+        } else {
+          files.Abandon(id);
+        }
+        ::_exit(static_cast<int>(FileErrorOf(status)));
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status));
+      if (WEXITSTATUS(status) == kChildCannotRun) {
+        GTEST_SKIP() << "no system call filter here";
+      }
+      EXPECT_EQ(WEXITSTATUS(status), c.status);
+      EXPECT_EQ(ReadFile(scratch.path() + "/other.txt"), c.left);
+      EXPECT_EQ(NamesIn(scratch.path()), names);
+    }
+  }
 }
 
 }  // namespace

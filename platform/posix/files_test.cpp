@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -28,6 +29,7 @@
 
 #ifdef __linux__
 #include <linux/filter.h>
+#include <linux/fs.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -353,6 +355,45 @@ TEST_F(PosixFilesTest, FileOfAnotherOwnerOrWithLinksIsWrittenInPlace) {
   }
 }
 
+// Two runs writing one log in place take turns: the second waits from its
+// opening until the first has cut the file to its line, then writes its own
+// whole. Without turns the longer line's cut would come last and leave the
+// shorter line with NUL bytes after it.
+TEST_F(PosixFilesTest, WritersInPlaceTakeTurns) {
+  Write("log.txt", "old content");
+  ASSERT_EQ(::link(PathOf("log.txt").c_str(), PathOf("other.txt").c_str()), 0);
+  const std::string longer = "1000022 + 1 = 1000023\r\n";
+  const std::string shorter = "1 + 1 = 2\r\n";
+  OutputFileId first = -1;
+  ASSERT_TRUE(files_.Begin("log.txt", &first).ok());
+  ASSERT_TRUE(files_.Write(first, longer).ok());
+  std::fflush(nullptr);
+  const pid_t second = ::fork();
+  ASSERT_GE(second, 0);
+  if (second == 0) {
+    // Another process: none of the first run's descriptors, whose lock the
+    // first run's close would otherwise not give back.
+    for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+    PosixFiles files(scratch_.path());
+    OutputFileId id = -1;
+    const bool ok = files.Begin("log.txt", &id).ok() &&
+                    files.Write(id, shorter).ok() && files.Commit(id).ok();
+    ::_exit(ok ? 0 : 1);
+  }
+  // The second run, which cannot write while the first holds the file,
+  // is still waiting; the first ends its write with its whole line.
+  ::usleep(200 * 1000);
+  int status = 0;
+  EXPECT_EQ(::waitpid(second, &status, WNOHANG), 0);
+  EXPECT_EQ(Read("log.txt"), longer);
+  EXPECT_TRUE(files_.Commit(first).ok());
+  ASSERT_EQ(::waitpid(second, &status, 0), second);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Read("log.txt"), shorter);
+  EXPECT_EQ(Read("other.txt"), shorter);
+}
+
 /// Sets the largest file this process may write, for good: only in a
 /// child.
 void LimitFileSize(rlim_t bytes) {
@@ -470,9 +511,10 @@ bool FailEvery(unsigned call, unsigned error) {
          ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
-// A fresh file that cannot be given the old file's permissions (or a new
-// file's) must not take its place: the failure is the file error of that
-// number, and the old file stays as it was.
+// A fresh file that cannot be given the old file's permissions must not
+// take its place: the failure is the file error of that number, and the old
+// file stays as it was. (A file made new has its permissions from its
+// making, as any new file there.)
 TEST_F(PosixFilesTest, FreshFileThatCannotTakeThePermissionsIsDropped) {
   Write("log.txt", "old");
   ASSERT_EQ(::chmod(PathOf("log.txt").c_str(), 0604), 0);
@@ -485,8 +527,7 @@ TEST_F(PosixFilesTest, FreshFileThatCannotTakeThePermissionsIsDropped) {
         const struct {
           const char* name;
           FileStep step;
-        } cases[] = {{"log.txt", FileStep::kOpen},
-                     {"new.txt", FileStep::kCreate}};
+        } cases[] = {{"log.txt", FileStep::kOpen}};
         for (const auto& c : cases) {
           SCOPED_TRACE(c.name);
           OutputFileId id = -1;
@@ -598,6 +639,38 @@ TEST_F(PosixFilesTest, ReplacedLogKeepsItsAclAndAttributes) {
   Shell("setfacl -k " + scratch_.path());
 }
 
+#ifdef FS_IOC_GETFLAGS
+// A replaced log keeps the inode flags that a new file can be given
+// (chattr +A +d +s +u +S).
+TEST_F(PosixFilesTest, ReplacedLogKeepsItsInodeFlags) {
+  constexpr int kKept =
+      FS_NOATIME_FL | FS_NODUMP_FL | FS_SECRM_FL | FS_UNRM_FL | FS_SYNC_FL;
+  Write("log.txt", "old");
+  const int fd = ::open(PathOf("log.txt").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  int flags = 0;
+  if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
+    ::close(fd);
+    GTEST_SKIP() << "no inode flags on this file system";
+  }
+  flags |= kKept;
+  const bool set = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  ::close(fd);
+  if (!set) GTEST_SKIP() << "these inode flags cannot be set here";
+  const ino_t before = InodeOf(PathOf("log.txt"));
+  ASSERT_TRUE(Replace("log.txt", "new").ok());
+  EXPECT_EQ(Read("log.txt"), "new");
+  EXPECT_NE(InodeOf(PathOf("log.txt")), before);
+  const int replaced = ::open(PathOf("log.txt").c_str(), O_RDONLY);
+  ASSERT_GE(replaced, 0);
+  int now = 0;
+  EXPECT_EQ(::ioctl(replaced, FS_IOC_GETFLAGS, &now), 0);
+  ::close(replaced);
+  EXPECT_EQ(now & kKept, kKept);
+  EXPECT_EQ(Names(), std::vector<std::string>{"log.txt"});
+}
+#endif
+
 // A log below a directory that the user may not search is still written:
 // no step goes through the directories above the current one.
 TEST_F(PosixFilesTest, LogBelowADirectoryThatCannotBeSearched) {
@@ -645,27 +718,47 @@ TEST_F(PosixFilesTest, LogBelowADirectoryThatCannotBeSearched) {
   EXPECT_EQ(Names("locked/home/Sub"), std::vector<std::string>{"LOG.TXT"});
 }
 
-// A fresh file of ours that no run holds locked, left by a run that was
-// killed, goes before the next run writes; a live run's, another user's,
-// and whatever merely looks like one stay.
+// A fresh file of ours that nobody holds open or locked, left by a run
+// that was killed, goes before the next run writes; a live run's, one held
+// open or locked in any way, another user's, and whatever merely looks like
+// one (a user's file under a name of that form, a name a person types) stay.
 TEST_F(PosixFilesTest, StraysOfKilledRunsGoAndNothingElse) {
+  const std::string one_line = "3 + 4 = 7\r\n";
   const struct {
     const char* name;
-    const char* kind;  // "file", "locked", "theirs", "link", "directory"
+    const char* kind;  // "file", "flock", "record lock", "open", "theirs",
+                       // "link", "directory", "linked"
+    std::string content;
     bool removed;
   } cases[] = {
-      {".zambrik-Ab12Cd", "file", true},
-      {".zambrik-000000", "file", true},
-      {".zambrik-LiveXy", "locked", false},
-      {".zambrik-Theirs", "theirs", false},
-      {".zambrik-LinkAb", "link", false},
-      {".zambrik-Direct", "directory", false},
-      {".zambrik-Linked", "linked", false},
-      // Names that ours never have.
-      {".zambrik-Ab12C", "file", false},
-      {".zambrik-Ab12Cde", "file", false},
-      {".zambrik-Ab-2Cd", "file", false},
-      {"zambrik-Ab12Cd", "file", false},
+      {".zambrik~Ab12Cd34Ef56Gh78.new", "file", one_line, true},
+      {".zambrik~0000000000000000.new", "file", "1000022 + 1 = 10", true},
+      {".zambrik~CutBeforeTheLFxx.new", "file", "3 + 4 = 7\r", true},
+      {".zambrik~EmptyEmptyEmpty0.new", "file", "", true},
+      {".zambrik~LiveLiveLiveLive.new", "flock", one_line, false},
+      {".zambrik~RecordLockedFile.new", "record lock", one_line, false},
+      {".zambrik~HeldOpenHeldOpen.new", "open", one_line, false},
+      {".zambrik~TheirsTheirsThei.new", "theirs", one_line, false},
+      {".zambrik~LinkLinkLinkLink.new", "link", "", false},
+      {".zambrik~DirectoryDirecto.new", "directory", "", false},
+      {".zambrik~LinkedLinkedLink.new", "linked", "", false},
+      // Under the name a fresh file is made with: empty, unless it is none.
+      {".zambrik~MadeThenKilled00.mak", "file", "", true},
+      {".zambrik~MadeAndHeldOpen0.mak", "open", "", false},
+      {".zambrik~MadeWithContent0.mak", "file", one_line, false},
+      // A user's file under the name of one: its content is no log line's.
+      {".zambrik~NotesNotesNotes1.new", "file", "my notes\n", false},
+      {".zambrik~TwoLinesTwoLines.new", "file", "a\r\nb\r\n", false},
+      {".zambrik~NulNulNulNulNulN.new", "file", std::string(4, '\0'), false},
+      {".zambrik~LongLongLongLong.new", "file", std::string(70000, 'x'), false},
+      // Names that ours never have, some a person types.
+      {".zambrik-backup", "file", "my notes", false},
+      {".zambrik-notes1", "file", one_line, false},
+      {".zambrik-Ab12Cd", "file", one_line, false},
+      {".zambrik~Ab12Cd34Ef56Gh7.new", "file", one_line, false},
+      {".zambrik~Ab12Cd34Ef56Gh78_new", "file", one_line, false},
+      {".zambrik~Ab-2Cd34Ef56Gh78.new", "file", one_line, false},
+      {"zambrik~Ab12Cd34Ef56Gh78.new", "file", one_line, false},
   };
   Write("log.txt", "old");
   std::vector<int> held;
@@ -682,15 +775,24 @@ TEST_F(PosixFilesTest, StraysOfKilledRunsGoAndNothingElse) {
       ASSERT_EQ(::link(PathOf("kept-link").c_str(), PathOf(c.name).c_str()), 0);
       left.push_back("kept-link");
     } else {
-      Write(c.name, "what a killed run wrote");
+      Write(c.name, c.content);
       if (kind == "theirs") {
         ASSERT_EQ(::chown(PathOf(c.name).c_str(), 65534, 65534), 0);
       }
-      if (kind == "locked") {
-        // Another open of it, as another run's: its lock binds this one.
-        const int fd = ::open(PathOf(c.name).c_str(), O_RDONLY);
+      if (kind != "file" && kind != "theirs") {
+        // Another open of it, as another run's or program's.
+        const int fd = ::open(PathOf(c.name).c_str(), O_RDWR);
         ASSERT_GE(fd, 0);
-        ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+        if (kind == "flock") {
+          ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+        }
+        if (kind == "record lock") {
+          struct flock range {};
+          range.l_type = F_RDLCK;
+          range.l_whence = SEEK_SET;
+          range.l_len = 1;
+          ASSERT_EQ(::fcntl(fd, F_SETLK, &range), 0);
+        }
         held.push_back(fd);
       }
     }
@@ -701,7 +803,22 @@ TEST_F(PosixFilesTest, StraysOfKilledRunsGoAndNothingElse) {
   EXPECT_EQ(Read("log.txt"), "new");
   std::sort(left.begin(), left.end());
   EXPECT_EQ(Names(), left);
-  EXPECT_EQ(Read(".zambrik-LiveXy"), "what a killed run wrote");
+  EXPECT_EQ(Read(".zambrik~NotesNotesNotes1.new"), "my notes\n");
+  EXPECT_EQ(Read(".zambrik-backup"), "my notes");
+}
+
+// A stray held open stays while it is held, and goes with the next run once
+// nothing holds it any more.
+TEST_F(PosixFilesTest, StraysGoOnceNothingHoldsThem) {
+  const std::string stray = ".zambrik~HeldOpenHeldOpen.new";
+  Write(stray, "3 + 4 = 7\r\n");
+  const int fd = ::open(PathOf(stray).c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(Replace("log.txt", "first").ok());
+  EXPECT_EQ(Names(), (std::vector<std::string>{stray, "log.txt"}));
+  ::close(fd);
+  ASSERT_TRUE(Replace("log.txt", "second").ok());
+  EXPECT_EQ(Names(), std::vector<std::string>{"log.txt"});
 }
 
 #ifdef __linux__
@@ -858,6 +975,44 @@ bool RefuseUnnamedFiles() {
          ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
+// A new log in a directory with a default ACL gets what any new file made
+// there gets: the ACL and its mask from the default ACL, not from the umask;
+// without a default ACL, the umask's mode. Both with a fresh file that has
+// no name and with one that has.
+TEST_F(PosixFilesTest, NewLogGetsWhatANewFileThereGets) {
+  const ScopedUmask umask(022);
+  for (const bool named : {false, true}) {
+    for (const bool default_acl : {false, true}) {
+      SCOPED_TRACE(std::string(named ? "with a name" : "without a name") +
+                   (default_acl ? ", a default ACL" : ", the umask"));
+      ::unlink(PathOf("log.txt").c_str());
+      ::unlink(PathOf("made.txt").c_str());
+      Shell("setfacl -k " + scratch_.path());
+      if (default_acl &&
+          !Shell("setfacl -d -m u::rw,u:65534:rw,g::rw,m::rw,o::r " +
+                 scratch_.path())) {
+        GTEST_SKIP() << "no setfacl, or no ACLs on this file system";
+      }
+      const int made =
+          ::open(PathOf("made.txt").c_str(), O_WRONLY | O_CREAT, 0666);
+      ASSERT_GE(made, 0);
+      ::close(made);
+      RunInChild(
+          [&] {
+            if (named && !RefuseUnnamedFiles()) ::_exit(kChildCannotRun);
+            EXPECT_TRUE(Replace("log.txt", "new").ok());
+          },
+          "no system call filter here");
+      EXPECT_EQ(Read("log.txt"), "new");
+      EXPECT_EQ(PermissionsOf("log.txt"), PermissionsOf("made.txt"));
+      EXPECT_EQ(PermissionsOf("log.txt"), default_acl ? 0664u : 0644u);
+      EXPECT_EQ(AttributeOf(PathOf("log.txt"), "system.posix_acl_access"),
+                AttributeOf(PathOf("made.txt"), "system.posix_acl_access"));
+    }
+  }
+  Shell("setfacl -k " + scratch_.path());
+}
+
 // A run that writes its log in a fresh file with a name, and is still at
 // it, keeps that file while another run in the same directory looks for
 // strays and writes its own log; then it puts its log in place.
@@ -910,6 +1065,97 @@ TEST_F(PosixFilesTest, LiveRunsFreshFileIsNeverTaken) {
   EXPECT_EQ(Read("log.txt"), "mine");
   EXPECT_EQ(Read("other.txt"), "theirs");
   EXPECT_EQ(Names(), (std::vector<std::string>{"log.txt", "other.txt"}));
+}
+
+// A program that holds the lock of the log's directory, and keeps it, holds
+// up no run: a run whose fresh file has a name takes no lock of the
+// directory, writes its log while the lock is still held, and leaves no
+// file behind. (A run that waited for the lock would never end: the alarm
+// ends it then, and the test fails.)
+TEST_F(PosixFilesTest, StalledDirectoryLockHolderHoldsUpNoRun) {
+  Write("log.txt", "old");
+  const int directory = ::open(scratch_.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(directory, 0);
+  ASSERT_EQ(::flock(directory, LOCK_EX), 0);
+  RunInChild(
+      [&] {
+        ::alarm(30);
+        if (!RefuseUnnamedFiles()) ::_exit(kChildCannotRun);
+        EXPECT_TRUE(Replace("log.txt", "new").ok());
+      },
+      "no system call filter here");
+  ::close(directory);
+  EXPECT_EQ(Read("log.txt"), "new");
+  EXPECT_EQ(Names(), std::vector<std::string>{"log.txt"});
+}
+
+// One directory seen through two views whose locks are not shared: the
+// directory itself, and a bindfs mount of it (FUSE). No clean-up through
+// the mount takes anything, since its locks and open files are not those of
+// the other view; through the directory itself, a live run's fresh file
+// made through the mount is seen held open and stays, while a dead run's
+// goes.
+TEST_F(PosixFilesTest, ViewsThatShareNoLocksTakeNoLiveFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser to mount";
+  ASSERT_EQ(::mkdir(PathOf("under").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(PathOf("view").c_str(), 0755), 0);
+  if (!Shell("bindfs " + PathOf("under") + " " + PathOf("view"))) {
+    // The test command installs bindfs: only a machine without FUSE
+    // (/dev/fuse) cannot mount it.
+    GTEST_SKIP() << "no FUSE here to mount bindfs";
+  }
+  const std::string dead = "under/.zambrik~DeadDeadDeadDead.new";
+  Write(dead, "1 + 1 = 2\r\n");
+  Write("under/log.txt", "old");
+  Write("under/other.txt", "old");
+  // Through the mount, the dead run's file stays too.
+  EXPECT_TRUE(Replace("view/other.txt", "through the mount").ok());
+  EXPECT_EQ(Read(dead), "1 + 1 = 2\r\n");
+  int ready[2];
+  int go[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  std::fflush(nullptr);
+  const pid_t live = ::fork();
+  ASSERT_GE(live, 0);
+  if (live == 0) {
+    char byte = 0;
+    OutputFileId id = -1;
+    if (!files_.Begin("view/log.txt", &id).ok() ||
+        !files_.Write(id, "mine").ok()) {
+      ::_exit(1);
+    }
+    if (::write(ready[1], "r", 1) != 1 || ::read(go[0], &byte, 1) != 1) {
+      ::_exit(2);
+    }
+    ::_exit(files_.Commit(id).ok() ? 0 : 3);
+  }
+  ::close(ready[1]);
+  ::close(go[0]);
+  char byte = 0;
+  const bool started = ::read(ready[0], &byte, 1) == 1;
+  std::vector<std::string> during;
+  if (started) {
+    during = Names("under");
+    EXPECT_TRUE(Replace("under/other.txt", "beside").ok());
+    std::vector<std::string> expected = during;
+    expected.erase(std::find(expected.begin(), expected.end(),
+                             ".zambrik~DeadDeadDeadDead.new"));
+    EXPECT_EQ(Names("under"), expected);
+    EXPECT_EQ(::write(go[1], "g", 1), 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(live, &status, 0), live);
+  for (const int fd : {ready[0], go[1]}) ::close(fd);
+  Shell("umount " + PathOf("view"));
+  ASSERT_TRUE(started);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // The live run's fresh file had a name of its own meanwhile.
+  EXPECT_EQ(during.size(), 4u);
+  EXPECT_EQ(Read("under/log.txt"), "mine");
+  EXPECT_EQ(Read("under/other.txt"), "beside");
+  EXPECT_EQ(Names("under"), (std::vector<std::string>{"log.txt", "other.txt"}));
 }
 
 // A fresh file that cannot be given the old file's extended attributes must

@@ -149,8 +149,13 @@ ScreenGeometry PosixHost::ScreenSize() {
 ScreenGeometry PosixHost::StartScreen() {
   // Without an answer the cursor is taken to be in column 1 of the last row.
   ScreenGeometry geometry = ScreenSize();
+  // A terminal that is not the run's own (another session's) is asked
+  // nothing and keeps its modes: its answers would reach another's shell.
+  const bool own = terminal_.IsControllingTerminal(STDOUT_FILENO);
+  if (!own) NoteScreenElsewhere();
   ScreenPosition asked;
-  if (terminal_.AskCursor(STDOUT_FILENO, kCursorAnswerMilliseconds, &asked)) {
+  if (own &&
+      terminal_.AskCursor(STDOUT_FILENO, kCursorAnswerMilliseconds, &asked)) {
     if (asked.row > geometry.rows) asked.row = geometry.rows;
     if (asked.column > geometry.width) asked.column = geometry.width;
     geometry.cursor = asked;

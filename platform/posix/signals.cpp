@@ -15,6 +15,9 @@ namespace {
 PosixFiles* signal_files = nullptr;
 Terminal* signal_terminal = nullptr;
 volatile sig_atomic_t screen_in_use = 0;
+/// Whether the screen is a terminal other than the run's own: its modes are
+/// never the run's to take.
+volatile sig_atomic_t screen_elsewhere = 0;
 /// Whether the terminal has the run's modes now: no autowrap, the window's
 /// scroll region. Never in the background.
 volatile sig_atomic_t modes_taken = 0;
@@ -181,6 +184,7 @@ void OnStop(int signal) {
 }  // namespace
 
 bool ScreenInForeground() {
+  if (screen_elsewhere != 0) return false;
   const pid_t group = ::tcgetpgrp(STDOUT_FILENO);
   return group < 0 || group == ::getpgrp();
 }
@@ -241,6 +245,8 @@ void NoteScreen(int bottom, ScreenPosition cursor) {
 }
 
 void NoteModesTaken() { modes_taken = 1; }
+
+void NoteScreenElsewhere() { screen_elsewhere = 1; }
 
 bool ModesTaken() { return modes_taken != 0; }
 

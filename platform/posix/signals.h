@@ -27,8 +27,8 @@ void TakeOverRunSignals(PosixFiles* files, Terminal* terminal);
 void TakeOverEndSignals();
 
 /// Whether the run is in the foreground of the terminal its screen is on:
-/// its process group is the terminal's foreground group, or the terminal
-/// has no job control for it. Async-signal-safe.
+/// the terminal is its own, and its process group is the terminal's
+/// foreground group. Async-signal-safe.
 bool ScreenInForeground();
 
 /// Notes that the screen is in use, its window's scroll region ending at
@@ -37,6 +37,9 @@ void NoteScreen(int region_bottom, ScreenPosition cursor);
 /// Notes that the terminal has the run's modes now: no autowrap, the
 /// window's scroll region.
 void NoteModesTaken();
+/// Notes that the screen is a terminal other than the run's controlling
+/// terminal (another session's): the run is never in its foreground.
+void NoteScreenElsewhere();
 /// Whether the terminal has the run's modes now. Never in the background.
 bool ModesTaken();
 

@@ -72,7 +72,22 @@ void MakeRaw(termios& settings) {
   settings.c_cc[VTIME] = 0;
 }
 
+/// Whether the modes of `now` are those of `ours`: the same input, output,
+/// control and local flags. How many bytes make the terminal readable
+/// (VMIN) changes during a wait and tells nothing of who set the rest.
+bool SameModes(const termios& now, const termios& ours) {
+  return now.c_iflag == ours.c_iflag && now.c_oflag == ours.c_oflag &&
+         now.c_cflag == ours.c_cflag && now.c_lflag == ours.c_lflag;
+}
+
 }  // namespace
+
+bool Terminal::IsControllingTerminal(int fd) {
+  // Only the controlling terminal tells its session to the processes of
+  // that session; another terminal tells none (ENOTTY).
+  const pid_t session = ::tcgetsid(fd);
+  return session >= 0 && session == ::getsid(0);
+}
 
 bool Terminal::Foreground() const { return ::tcgetpgrp(fd_) == ::getpgrp(); }
 
@@ -106,16 +121,24 @@ bool Terminal::Acquire() {
   MakeRaw(raw);
   // TCSANOW, not TCSAFLUSH: keys typed before the run stay.
   if (::tcsetattr(fd_, TCSANOW, &raw) != 0) return false;
+  ::tcgetattr(fd_, &raw_modes_);
   raw_ = true;
   return true;
 }
 
 void Terminal::Restore() {
-  if (fd_ >= 0 && raw_) {
-    // Keys typed during the run stay for whoever reads the terminal next.
-    ::tcsetattr(fd_, TCSANOW, &saved_);
-    raw_ = false;
+  if (fd_ < 0 || !raw_) return;
+  raw_ = false;
+  // Only modes that are still the run's are given back, and only by a run
+  // in the foreground: after a stop the run could not see (SIGSTOP), the
+  // terminal's owner may have set its own, which stay.
+  termios now{};
+  if (!Foreground() || ::tcgetattr(fd_, &now) != 0 ||
+      !SameModes(now, raw_modes_)) {
+    return;
   }
+  // Keys typed during the run stay for whoever reads the terminal next.
+  ::tcsetattr(fd_, TCSANOW, &saved_);
 }
 
 void Terminal::Reacquire() {
@@ -125,15 +148,19 @@ void Terminal::Reacquire() {
   if (fd_ < 0 || !Foreground()) return;
   // A run that started in the background takes raw mode first here.
   if (before_taking_ != nullptr) before_taking_();
-  if (!raw_) {
-    // The stop gave the settings back, and the shell may have set its own
-    // since: those are the ones to give back at the end.
-    if (::tcgetattr(fd_, &saved_) != 0) return;
+  termios now{};
+  if (::tcgetattr(fd_, &now) != 0) return;
+  if (!raw_ || !SameModes(now, raw_modes_)) {
+    // The stop gave the settings back, or one the run could not see left
+    // its own, and the shell may have set its own since: those are the ones
+    // to give back at the end.
+    saved_ = now;
     raw_ = true;
   }
   termios raw = saved_;
   MakeRaw(raw);
   ::tcsetattr(fd_, TCSANOW, &raw);
+  ::tcgetattr(fd_, &raw_modes_);
 }
 
 bool Terminal::SetReadableFrom(int count) {

@@ -29,8 +29,14 @@ class Terminal : private OwedCursorAnswer::Source {
   /// group), nor when the terminal has gone.
   bool Acquire();
 
-  /// Gives the terminal its settings back. Safe in a signal handler.
+  /// Gives the terminal its settings back, in the foreground and where its
+  /// modes are still those the run set; otherwise the terminal's owner set
+  /// its own, which stay. Safe in a signal handler.
   void Restore();
+
+  /// Whether `fd` is the run's controlling terminal itself, not another
+  /// terminal, such as another session's.
+  static bool IsControllingTerminal(int fd);
 
   /// Sets what is called each time before raw mode is taken: what must be
   /// in place before there is anything to give back. Called in a signal
@@ -176,6 +182,8 @@ class Terminal : private OwedCursorAnswer::Source {
   volatile sig_atomic_t continues_ = 0;
   OwedCursorAnswer answer_{*this, kEscapeSettleMilliseconds};
   termios saved_{};
+  /// The modes the run set, as the terminal took them.
+  termios raw_modes_{};
   /// Bytes read from the terminal that are not used yet, unread_[begin, end).
   /// A fixed buffer and indexes changed one store at a time, so that a
   /// signal handler can give them back at any moment.
