@@ -343,8 +343,8 @@ TEST(EmitResult, DirectoryOfTheCommandLine) {
       {"CMDLINE=\"my tools/zambrik\" 3+4", "my tools/zambrik.txt"},
       {"CMDLINE=sub\\zambrik\t3+8 ", "sub\\zambrik.txt"},
       // The folders are the host's: what no DOS name may hold reaches it.
-      {"CMDLINE=zambrik-0.1.0-linux-x86_64/zambrik 3+4",
-       "zambrik-0.1.0-linux-x86_64/zambrik.txt"},
+      {"CMDLINE=zambrik-1.2.3-linux-x86_64/zambrik 3+4",
+       "zambrik-1.2.3-linux-x86_64/zambrik.txt"},
       {"CMDLINE=\"C:\\Users\\first.last\\OneDrive - Contoso, "
        "Inc\\a+b\\[x]\\ZAMBRIK.EXE\" 3+4",
        "c:\\users\\first.last\\onedrive - contoso, inc\\a+b\\[x]\\zambrik.txt"},

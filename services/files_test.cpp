@@ -136,7 +136,7 @@ TEST(IsValidDosFileNameTest, TheFileNameAlone) {
       // The folders are the host's, whatever their names hold: two dots, a
       // comma, a plus sign, brackets, blanks, control characters, "?" for a
       // letter that code page 437 lacks, a colon.
-      {"zambrik-0.1.0-linux-x86_64/zambrik.txt", true},
+      {"zambrik-1.2.3-linux-x86_64/zambrik.txt", true},
       {"/home/first.last/bin/zambrik.txt", true},
       {"C:\\Users\\OneDrive - Contoso, Inc\\zambrik.txt", true},
       {"a+b\\[x]\\zambrik.txt", true},

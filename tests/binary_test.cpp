@@ -350,7 +350,7 @@ std::string ShownFor(const std::string& program, const std::string& log) {
 // DOS name. A folder that is not there, a drive, a bad file name still stop.
 TEST(BinaryTest, FoldersAsTheHostHasThem) {
   const std::string kLine = "3 + 4 = 7\r\n";
-  const std::string kTarball = "zambrik-0.1.0-linux-x86_64";
+  const std::string kTarball = "zambrik-1.2.3-linux-x86_64";
   const std::string kOneDrive = "OneDrive - Contoso, Inc";
   const std::string kNotFound =
       "\r\nPfad nicht gefunden in Zeile 450 von Modul ZAMBRIK  an Adresse "

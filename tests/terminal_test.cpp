@@ -109,9 +109,9 @@ struct FolderCase {
 };
 
 const FolderCase kFolderCases[] = {
-    {"TheTarballsFolder", "zambrik-0.1.0-linux-x86_64",
-     "./zambrik-0.1.0-linux-x86_64/zambrik 3+4",
-     "./zambrik-0.1.0-linux-x86_64/zambrik.txt"},
+    {"TheTarballsFolder", "zambrik-1.2.3-linux-x86_64",
+     "./zambrik-1.2.3-linux-x86_64/zambrik 3+4",
+     "./zambrik-1.2.3-linux-x86_64/zambrik.txt"},
     {"BlanksACommaAndCapitals", "OneDrive - Contoso, Inc",
      "\"./OneDrive - Contoso, Inc/zambrik\" 3+4",
      "./onedrive - contoso, inc/zambrik.txt"},

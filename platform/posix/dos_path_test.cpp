@@ -231,15 +231,15 @@ TEST(FindDosPathTest, EachPartAsDosFindsIt) {
        "?/x.txt"},
       // The host's folders, whatever a DOS name may hold.
       {"folders no DOS name may be",
-       {{"zambrik-0.1.0-linux-x86_64/"},
-        {"zambrik-0.1.0-linux-x86_64/first.last/"},
-        {"zambrik-0.1.0-linux-x86_64/first.last/OneDrive - Contoso, Inc/"},
-        {"zambrik-0.1.0-linux-x86_64/first.last/OneDrive - Contoso, Inc/a+b/"},
-        {"zambrik-0.1.0-linux-x86_64/first.last/OneDrive - Contoso, "
+       {{"zambrik-1.2.3-linux-x86_64/"},
+        {"zambrik-1.2.3-linux-x86_64/first.last/"},
+        {"zambrik-1.2.3-linux-x86_64/first.last/OneDrive - Contoso, Inc/"},
+        {"zambrik-1.2.3-linux-x86_64/first.last/OneDrive - Contoso, Inc/a+b/"},
+        {"zambrik-1.2.3-linux-x86_64/first.last/OneDrive - Contoso, "
          "Inc/a+b/[x]/"}},
-       "zambrik-0.1.0-linux-x86_64/first.last/onedrive - contoso, "
+       "zambrik-1.2.3-linux-x86_64/first.last/onedrive - contoso, "
        "inc/a+b/[x]/zambrik.txt",
-       "zambrik-0.1.0-linux-x86_64/first.last/OneDrive - Contoso, "
+       "zambrik-1.2.3-linux-x86_64/first.last/OneDrive - Contoso, "
        "Inc/a+b/[x]/zambrik.txt"},
       // The open reports what lies in the way.
       {"a file where a directory should be",

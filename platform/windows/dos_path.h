@@ -12,7 +12,7 @@
 //   c:\users\u?ytkownik\zambrik.txt  -> c:\users\Użytkownik\zambrik.txt
 //   c:\users\??\zambrik.txt          -> c:\users\文档\zambrik.txt
 //   c:\users\?\zambrik.txt           -> nothing: '?' is one character
-//   zambrik-0.1.0-win64\zambrik\zambrik.txt                  (as it is)
+//   zambrik-1.2.3-win64\zambrik\zambrik.txt                  (as it is)
 //
 // Pure, so that it is tested on any machine; the host lists the folders.
 

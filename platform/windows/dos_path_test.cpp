@@ -42,9 +42,9 @@ TEST(WindowsDosPath, FoldersAsTheSystemHasThem) {
        u"c:\\users\\first.last\\zambrik.txt",
        {}},
       {"what no DOS name may hold",
-       "zambrik-0.1.0-win64\\zambrik\\onedrive - contoso, inc\\a+b\\[x]\\"
+       "zambrik-1.2.3-win64\\zambrik\\onedrive - contoso, inc\\a+b\\[x]\\"
        "zambrik.txt",
-       u"zambrik-0.1.0-win64\\zambrik\\onedrive - contoso, inc\\a+b\\[x]\\"
+       u"zambrik-1.2.3-win64\\zambrik\\onedrive - contoso, inc\\a+b\\[x]\\"
        u"zambrik.txt",
        {}},
       {"a folder that is not there",

@@ -535,9 +535,9 @@ TEST(WindowsBinary, FoldersAsWindowsHasThem) {
       "?\xA2"
       "d?";
   const std::string documents = "\u6587\u6863";
-  const std::string zip = "zambrik-0.1.0-win64/ZAMBRIK";
+  const std::string zip = "zambrik-1.2.3-win64/ZAMBRIK";
   const std::string onedrive = "OneDrive - Contoso, Inc";
-  const Tree tree = {{"zambrik-0.1.0-win64/", ""},
+  const Tree tree = {{"zambrik-1.2.3-win64/", ""},
                      {zip + "/", ""},
                      {zip + "/zambrik.exe", program},
                      {"first.last/", ""},
@@ -569,9 +569,9 @@ TEST(WindowsBinary, FoldersAsWindowsHasThem) {
   } cases[] = {
       // What PowerShell writes for '.\zambrik 3+4' in the zip's folder.
       {"the zip's folder", zip + "/zambrik.exe",
-       "{windir}\\zambrik-0.1.0-win64\\ZAMBRIK\\zambrik.exe 3+4",
-       "{windir}\\zambrik-0.1.0-win64\\ZAMBRIK\\zambrik.exe 3+4",
-       "{windir}\\zambrik-0.1.0-win64\\ZAMBRIK\\zambrik.txt",
+       "{windir}\\zambrik-1.2.3-win64\\ZAMBRIK\\zambrik.exe 3+4",
+       "{windir}\\zambrik-1.2.3-win64\\ZAMBRIK\\zambrik.exe 3+4",
+       "{windir}\\zambrik-1.2.3-win64\\ZAMBRIK\\zambrik.txt",
        zip + "/zambrik.txt", "", 0},
       {"a dot in a user's folder", "first.last/zambrik.exe",
        "\"{windir}\\first.last\\zambrik.exe\" 3+4",
