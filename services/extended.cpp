@@ -189,7 +189,7 @@ struct Product {
   std::uint64_t low;
 };
 
-Product ProductOf(Extended a, Extended b) {
+inline Product ProductOf(Extended a, Extended b) {
   const Finite fa = Unpack(a);
   const Finite fb = Unpack(b);
   Product p = {fa.negative != fb.negative, fa.exponent + fb.exponent + 64, 0,

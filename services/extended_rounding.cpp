@@ -50,23 +50,6 @@ RoundedMagnitude RoundInto(const Format& format, std::uint64_t significand,
   return result;
 }
 
-Extended PackExtended(bool negative, const RoundedMagnitude& r) {
-  const std::uint16_t sign = negative ? Extended::kSignBit : 0;
-  if (r.infinite) {
-    return Extended::FromBits(static_cast<std::uint16_t>(sign | kAllOnesField),
-                              kIntegerBit);
-  }
-  if (r.kept == 0) return Extended::FromBits(sign, 0);
-  const int shift = LeadingZeros(r.kept);
-  const int leading = r.exponent + 63 - shift;
-  if (leading >= kExtendedFormat.min_exponent) {
-    return Extended::FromBits(
-        static_cast<std::uint16_t>(sign | (leading + Extended::kBias)),
-        r.kept << shift);
-  }
-  return Extended::FromBits(sign, r.kept << (r.exponent - kSubnormalExponent));
-}
-
 std::uint64_t PackNarrow(const Format& format, bool negative,
                          const RoundedMagnitude& r) {
   const int fraction_bits = format.precision - 1;

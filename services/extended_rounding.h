@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "services/extended.h"
+#include "services/wide_integer.h"
 
 namespace zambrik::extended_internal {
 
@@ -116,7 +117,22 @@ RoundedMagnitude RoundInto(const Format& format, std::uint64_t significand,
 
 /// A rounded magnitude of the given sign as an extended value (normalised,
 /// or subnormal below the normal range).
-Extended PackExtended(bool negative, const RoundedMagnitude& r);
+inline Extended PackExtended(bool negative, const RoundedMagnitude& r) {
+  const std::uint16_t sign = negative ? Extended::kSignBit : 0;
+  if (r.infinite) {
+    return Extended::FromBits(static_cast<std::uint16_t>(sign | kAllOnesField),
+                              kIntegerBit);
+  }
+  if (r.kept == 0) return Extended::FromBits(sign, 0);
+  const int shift = LeadingZeros(r.kept);
+  const int leading = r.exponent + 63 - shift;
+  if (leading >= kExtendedFormat.min_exponent) {
+    return Extended::FromBits(
+        static_cast<std::uint16_t>(sign | (leading + Extended::kBias)),
+        r.kept << shift);
+  }
+  return Extended::FromBits(sign, r.kept << (r.exponent - kSubnormalExponent));
+}
 
 /// A rounded magnitude of the given sign as a double's or a single's bits.
 std::uint64_t PackNarrow(const Format& format, bool negative,

@@ -27,7 +27,8 @@ std::uint64_t SmallSquareRoot(std::uint64_t x) {
 // 2. Two of Newton's steps in 64-bit words bring it to within a unit of the
 //    root of high (a relative error of 2^-15, then 2^-31, then 2^-63); one
 //    more than that, times 2^32, lies above the root of the whole number.
-// 3. Newton's steps on the whole number, about two.
+// 3. Newton's steps on the whole number until the root's square is no more
+//    than the number: mostly one.
 std::uint64_t WholeSquareRoot(std::uint64_t high, std::uint64_t low,
                               std::uint64_t& remainder_high,
                               std::uint64_t& remainder_low) {
@@ -37,18 +38,20 @@ std::uint64_t WholeSquareRoot(std::uint64_t high, std::uint64_t low,
   }
   std::uint64_t root = ~0ULL;
   if (half_root + 1 < (1ULL << 32)) root = (half_root + 1) << 32;
-  // A quotient of 2^64 or more cannot lower the root any further.
-  while (high < root) {
+  // From above, the root is the whole root once its square is no more than
+  // the number.
+  std::uint64_t square_high = 0, square_low = 0;
+  for (;;) {
+    MultiplyWhole(root, root, square_high, square_low);
+    if (square_high < high || (square_high == high && square_low <= low)) {
+      break;
+    }
     std::uint64_t unused = 0;
     const std::uint64_t q = DivideWide(high, low, root, unused);
-    const std::uint64_t next = (root >> 1) + (q >> 1) + (root & q & 1);
-    if (next >= root) break;
-    root = next;
+    root = (root >> 1) + (q >> 1) + (root & q & 1);
   }
-  std::uint64_t sh = 0, sl = 0;
-  MultiplyWhole(root, root, sh, sl);
-  remainder_low = low - sl;
-  remainder_high = high - sh - (low < sl ? 1 : 0);
+  remainder_low = low - square_low;
+  remainder_high = high - square_high - (low < square_low ? 1 : 0);
   return root;
 }
 
