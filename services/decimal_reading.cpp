@@ -1,6 +1,7 @@
 #include "services/decimal_reading.h"
 
 #include <cstdint>
+#include <limits>
 
 #include "services/extended_rounding.h"
 #include "services/wide_integer.h"
@@ -255,7 +256,7 @@ double Divided(std::uint64_t mantissa, int q) {
 
 double DoubleOfDecimal(std::uint64_t mantissa, int power) {
   if (mantissa == 0 || power < kZeroPower) return 0.0;
-  if (power > kInfinitePower) return NearestDouble(false, ~0ULL, 0, 1 << 14);
+  if (power > kInfinitePower) return std::numeric_limits<double>::infinity();
   return power >= 0 ? Scaled(mantissa, power) : Divided(mantissa, -power);
 }
 

@@ -53,6 +53,7 @@ TEST(DoubleOfDecimal, HardCases) {
       {17976931348623159U, 292, 0x7FF0000000000000U,
        "half a unit beyond it or more: an infinity"},
       {1U, 309, 0x7FF0000000000000U, "10^309"},
+      {1U, 400, 0x7FF0000000000000U, "far beyond"},
       {22250738585072014U, -324, 0x0010000000000000U,
        "the smallest normal double"},
       {22250738585072012U, -324, 0x0010000000000000U,
