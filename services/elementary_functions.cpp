@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "services/elementary_constants.h"
+#include "services/wide_integer.h"
 
 namespace zambrik {
 namespace {
@@ -64,9 +65,6 @@ DoubleExtended SeriesInZ(const DoubleExtended* coefficients, std::size_t count,
   }
   return Add({1, Extended()}, Multiply(z, sum));
 }
-
-// Number of the leading zero bits of a word that is not 0.
-int LeadingZeros(std::uint64_t word) { return __builtin_clzll(word); }
 
 // sin r and cos r for |r| <= pi/4, as head and tail.
 DoubleExtended SineKernel(DoubleExtended r) {

@@ -1,26 +1,28 @@
 #include "services/extended.h"
 
-#include <cmath>
 #include <cstring>
 
+#include "services/extended_rounding.h"
+#include "services/wide_integer.h"
+
 namespace zambrik {
+
+using extended_internal::kDoubleFormat;
+using extended_internal::kExtendedFormat;
+using extended_internal::kIntegerBit;
+using extended_internal::kNegativeAllOnes;
+using extended_internal::kQuietBit;
+using extended_internal::kSingleFormat;
+using extended_internal::kSubnormalExponent;
+using extended_internal::PackExtended;
+using extended_internal::PackNarrow;
+using extended_internal::RoundAndPack;
+using extended_internal::RoundedMagnitude;
+using extended_internal::RoundInto;
+using extended_internal::RoundOff;
+using Format = extended_internal::Format;
+
 namespace {
-
-constexpr std::uint64_t kIntegerBit = 1ULL << 63;
-constexpr std::uint64_t kQuietBit = 1ULL << 62;
-// The exponent of a subnormal's last bit: its value is significand * 2^this.
-constexpr int kSubnormalExponent = 1 - Extended::kBias - 63;
-
-// A destination's precision and the exponents of its leading bit, from the
-// smallest normal value to the largest finite one.
-struct Format {
-  int precision;
-  int min_exponent;
-  int max_exponent;
-};
-constexpr Format kExtendedFormat = {64, -16382, 16383};
-constexpr Format kDoubleFormat = {53, -1022, 1023};
-constexpr Format kSingleFormat = {24, -126, 127};
 
 // A finite value that is not zero: significand * 2^exponent. Unpacked
 // significands are normalised (integer bit set) unless said otherwise.
@@ -30,208 +32,23 @@ struct Finite {
   std::uint64_t significand;
 };
 
-// The count of leading zero bits of a word that is not 0.
-int LeadingZeros(std::uint64_t word) {
-#if defined(__GNUC__) || defined(__clang__)
-  return __builtin_clzll(word);
-#else
-  int zeros = 0;
-  while ((word >> 63) == 0) {
-    word <<= 1;
-    ++zeros;
-  }
-  return zeros;
-#endif
-}
-
-}  // namespace
-
-// From the numbers' 32-bit halves.
-void MultiplyWhole(std::uint64_t a, std::uint64_t b, std::uint64_t& high,
-                   std::uint64_t& low) {
-  const std::uint64_t a1 = a >> 32, a0 = a & 0xFFFFFFFFU;
-  const std::uint64_t b1 = b >> 32, b0 = b & 0xFFFFFFFFU;
-  const std::uint64_t p00 = a0 * b0;
-  const std::uint64_t p01 = a0 * b1;
-  const std::uint64_t p10 = a1 * b0;
-  const std::uint64_t p11 = a1 * b1;
-  const std::uint64_t middle =
-      (p00 >> 32) + (p01 & 0xFFFFFFFFU) + (p10 & 0xFFFFFFFFU);
-  low = (middle << 32) | (p00 & 0xFFFFFFFFU);
-  high = p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32);
-}
-
-namespace {
-
-// (high * 2^64 + low) / divisor for high < divisor and a divisor with its
-// top bit set: the quotient, and the remainder in `remainder` (two steps of
-// long division by 32-bit digits, each estimated and corrected).
-std::uint64_t DivideWide(std::uint64_t high, std::uint64_t low,
-                         std::uint64_t divisor, std::uint64_t& remainder) {
-  constexpr std::uint64_t kDigit = 1ULL << 32;
-  const std::uint64_t d1 = divisor >> 32, d0 = divisor & 0xFFFFFFFFU;
-  const std::uint64_t n1 = low >> 32, n0 = low & 0xFFFFFFFFU;
-  std::uint64_t q1 = high / d1;
-  std::uint64_t rest = high - q1 * d1;
-  while (q1 >= kDigit || q1 * d0 > ((rest << 32) | n1)) {
-    --q1;
-    rest += d1;
-    if (rest >= kDigit) break;
-  }
-  const std::uint64_t middle = (high << 32) + n1 - q1 * divisor;
-  std::uint64_t q0 = middle / d1;
-  rest = middle - q0 * d1;
-  while (q0 >= kDigit || q0 * d0 > ((rest << 32) | n0)) {
-    --q0;
-    rest += d1;
-    if (rest >= kDigit) break;
-  }
-  remainder = (middle << 32) + n0 - q0 * divisor;
-  return (q1 << 32) + q0;
-}
-
-// Whether a value goes up to the next one in rounding to nearest, from the
-// first bit dropped (a half), whether anything lies below it, and whether
-// the kept part is odd: ties to even.
-bool RoundsUp(bool half, bool below, bool odd) {
-#ifdef ZAMBRIK_PLANTED_TIES_AWAY
-  // A wrong rounding on purpose, for the sweep against the x87 unit to
-  // catch: ties away from zero.
-  (void)below;
-  (void)odd;
-  return half;
-#else
-  return half && (below || odd);
-#endif
-}
-
-// Drops the lowest `drop` (64 or more) bits of the whole number
-// high * 2^64 + low, to nearest with ties to even; `inexact` tells whether
-// anything but zeros was dropped. The result may carry into one bit more.
-std::uint64_t RoundOff(std::uint64_t high, std::uint64_t low, int drop,
-                       bool& inexact) {
-  std::uint64_t kept = 0;
-  bool half = false;
-  bool below = false;
-  if (drop == 64) {
-    kept = high;
-    half = (low >> 63) != 0;
-    below = (low << 1) != 0;
-  } else if (drop < 128) {
-    const int t = drop - 64;
-    kept = high >> t;
-    half = ((high >> (t - 1)) & 1) != 0;
-    below = (high & ((1ULL << (t - 1)) - 1)) != 0 || low != 0;
-  } else if (drop == 128) {
-    half = (high >> 63) != 0;
-    below = (high << 1) != 0 || low != 0;
-  } else {
-    below = high != 0 || low != 0;
-  }
-  inexact = half || below;
-  if (RoundsUp(half, below, (kept & 1) != 0)) ++kept;
-  return kept;
-}
-
-// Whether rounding to `precision` bits carried into one bit more: at 64
-// bits the carry wraps the word to 0 (its top bit was set before).
-bool Carried(std::uint64_t kept, int precision) {
-  return precision == 64 ? kept == 0 : (kept >> precision) != 0;
-}
-
-// A rounded magnitude: kept * 2^exponent, or an infinity.
-struct Rounded {
-  std::uint64_t kept;
-  int exponent;
-  bool infinite;
-};
-
-// (significand + rest * 2^-64) * 2^exponent, significand normalised,
-// rounded into `format`: to its precision, or to fewer bits below its
-// normal range. Tininess is judged after rounding, as if the exponent had
-// no bound; an underflow is flagged only when the result is also inexact.
-Rounded RoundInto(const Format& format, std::uint64_t significand,
-                  std::uint64_t rest, int exponent, unsigned& flags) {
-  const int leading = exponent + 63;
-  const int normal_drop = 128 - format.precision;
-  bool inexact = false;
-  Rounded result = {0, 0, false};
-  if (leading >= format.min_exponent) {
-    result.kept = RoundOff(significand, rest, normal_drop, inexact);
-    result.exponent = exponent - 64 + normal_drop;
-    if (Carried(result.kept, format.precision)) {
-      result.kept = format.precision == 64 ? 1ULL << 63 : result.kept >> 1;
-      ++result.exponent;
-    }
-    if (result.exponent + format.precision - 1 > format.max_exponent) {
-      flags |= kExtendedOverflow | kExtendedInexact;
-      return {0, 0, true};
-    }
-  } else {
-    bool unbounded_inexact = false;
-    const std::uint64_t unbounded =
-        RoundOff(significand, rest, normal_drop, unbounded_inexact);
-    const bool tiny = !(Carried(unbounded, format.precision) &&
-                        leading + 1 >= format.min_exponent);
-    const int drop = normal_drop + (format.min_exponent - leading);
-    result.kept = RoundOff(significand, rest, drop, inexact);
-    result.exponent = exponent - 64 + drop;
-    if (tiny && inexact) flags |= kExtendedUnderflow;
-  }
-  if (inexact) flags |= kExtendedInexact;
-  return result;
+// The sign and exponent word's sign bit for a value of the given sign.
+constexpr std::uint16_t SignBit(bool negative) {
+  return negative ? Extended::kSignBit : 0;
 }
 
 Extended Infinity(bool negative) {
-  return Extended::FromBits(negative ? 0xFFFF : 0x7FFF, kIntegerBit);
+  return PackExtended(negative, RoundedMagnitude{0, 0, true});
 }
 
 Extended Zero(bool negative) {
-  return Extended::FromBits(negative ? 0x8000 : 0, 0);
+  return Extended::FromBits(SignBit(negative), 0);
 }
 
-// The x87's default NaN, the result of an invalid operation.
+// The x87's default NaN, the result of an invalid operation: negative,
+// quiet, with no other significand bit.
 Extended DefaultNaN() {
-  return Extended::FromBits(0xFFFF, 0xC000000000000000U);
-}
-
-Extended Pack(bool negative, const Rounded& r) {
-  if (r.infinite) return Infinity(negative);
-  if (r.kept == 0) return Zero(negative);
-  const int shift = LeadingZeros(r.kept);
-  const int leading = r.exponent + 63 - shift;
-  const std::uint16_t sign = negative ? 0x8000 : 0;
-  if (leading >= kExtendedFormat.min_exponent) {
-    return Extended::FromBits(
-        static_cast<std::uint16_t>(sign | (leading + Extended::kBias)),
-        r.kept << shift);
-  }
-  return Extended::FromBits(sign, r.kept << (r.exponent - kSubnormalExponent));
-}
-
-Extended RoundAndPack(bool negative, std::uint64_t significand,
-                      std::uint64_t rest, int exponent, unsigned& flags) {
-  // Most results lie well inside the normal range: rounded here at once,
-  // as RoundInto would.
-  const int field = exponent + 63 + Extended::kBias;
-  if (field >= 1 && field < Extended::kMaxField - 1) {
-    const std::uint16_t sign = negative ? 0x8000 : 0;
-    if (rest != 0) {
-      flags |= kExtendedInexact;
-      if (RoundsUp((rest >> 63) != 0, (rest << 1) != 0,
-                   (significand & 1) != 0)) {
-        ++significand;
-        if (significand == 0) {
-          return Extended::FromBits(
-              static_cast<std::uint16_t>(sign | (field + 1)), kIntegerBit);
-        }
-      }
-    }
-    return Extended::FromBits(static_cast<std::uint16_t>(sign | field),
-                              significand);
-  }
-  return Pack(negative,
-              RoundInto(kExtendedFormat, significand, rest, exponent, flags));
+  return Extended::FromBits(kNegativeAllOnes, kIntegerBit | kQuietBit);
 }
 
 bool IsSubnormal(Extended x) {
@@ -355,81 +172,53 @@ Extended AddSigned(Extended a, Extended b, bool b_negative, unsigned& flags) {
   fb.negative = b_negative;
   if (a.IsZero()) {
     return Extended::FromBits(
-        static_cast<std::uint16_t>((b.sign_exponent() & 0x7FFF) |
-                                   (b_negative ? 0x8000 : 0)),
+        static_cast<std::uint16_t>((b.sign_exponent() & Extended::kMaxField) |
+                                   SignBit(b_negative)),
         b.significand());
   }
   const Finite fa = Unpack(a);
   return AddMagnitudes(fa, fb, fa.negative != fb.negative, flags);
 }
 
-// The whole-number square root of high * 2^64 + low (at least 2^126), with
-// the remainder; an estimate from the double unit's square root, then
-// Newton's steps from above.
-std::uint64_t WholeSquareRoot(std::uint64_t high, std::uint64_t low,
-                              std::uint64_t& remainder_high,
-                              std::uint64_t& remainder_low) {
-  const double estimate =
-      std::sqrt(static_cast<double>(high) * 0x1p64 + static_cast<double>(low));
-  std::uint64_t root = ~0ULL;
-  if (estimate < 0x1p64 - 0x1p15) {
-    root = static_cast<std::uint64_t>(estimate) + (1ULL << 14);
-  }
-  // A quotient of 2^64 or more cannot lower the root any further.
-  while (high < root) {
-    std::uint64_t unused = 0;
-    const std::uint64_t q = DivideWide(high, low, root, unused);
-    const std::uint64_t next = (root >> 1) + (q >> 1) + (root & q & 1);
-    if (next >= root) break;
-    root = next;
-  }
-  std::uint64_t sh = 0, sl = 0;
-  MultiplyWhole(root, root, sh, sl);
-  remainder_low = low - sl;
-  remainder_high = high - sh - (low < sl ? 1 : 0);
-  return root;
-}
+// The exact product of two finite values that are not zero: the 128-bit
+// product of the significands, normalised, times 2^(exponent - 64).
+struct Product {
+  bool negative;
+  int exponent;
+  std::uint64_t high;
+  std::uint64_t low;
+};
 
-// Packs a rounded magnitude into a double's or single's bits.
-std::uint64_t PackNarrow(const Format& format, bool negative,
-                         const Rounded& r) {
-  const int fraction_bits = format.precision - 1;
-  const int exponent_bits = format.precision == 53 ? 11 : 8;
-  const int bias = format.max_exponent;
-  const std::uint64_t sign =
-      negative ? 1ULL << (fraction_bits + exponent_bits) : 0;
-  const std::uint64_t all_ones = (1ULL << exponent_bits) - 1;
-  if (r.infinite) return sign | (all_ones << fraction_bits);
-  if (r.kept == 0) return sign;
-  const int shift = LeadingZeros(r.kept);
-  const int leading = r.exponent + 63 - shift;
-  if (leading >= format.min_exponent) {
-    const std::uint64_t fraction =
-        (r.kept << (shift - (64 - format.precision))) &
-        ((1ULL << fraction_bits) - 1);
-    return sign |
-           (static_cast<std::uint64_t>(leading + bias) << fraction_bits) |
-           fraction;
+inline Product ProductOf(Extended a, Extended b) {
+  const Finite fa = Unpack(a);
+  const Finite fb = Unpack(b);
+  Product p = {fa.negative != fb.negative, fa.exponent + fb.exponent + 64, 0,
+               0};
+  MultiplyWhole(fa.significand, fb.significand, p.high, p.low);
+  if ((p.high >> 63) == 0) {
+    p.high = (p.high << 1) | (p.low >> 63);
+    p.low <<= 1;
+    --p.exponent;
   }
-  return sign |
-         (r.kept << (r.exponent - (format.min_exponent - fraction_bits)));
+  return p;
 }
 
 // A double's or single's bits as an extended value, exact.
 Extended Widen(const Format& format, std::uint64_t bits, unsigned& flags) {
   const int fraction_bits = format.precision - 1;
-  const int exponent_bits = format.precision == 53 ? 11 : 8;
+  const int exponent_bits = format.exponent_bits;
   const int bias = format.max_exponent;
   const bool negative = (bits >> (fraction_bits + exponent_bits)) != 0;
   const std::uint64_t all_ones = (1ULL << exponent_bits) - 1;
   const std::uint64_t field = (bits >> fraction_bits) & all_ones;
   const std::uint64_t fraction = bits & ((1ULL << fraction_bits) - 1);
-  const std::uint16_t sign = negative ? 0x8000 : 0;
+  const std::uint16_t sign = SignBit(negative);
   const int to_top = 63 - fraction_bits;
   if (field == all_ones) {
     if (fraction == 0) return Infinity(negative);
-    Extended nan =
-        Extended::FromBits(sign | 0x7FFF, kIntegerBit | (fraction << to_top));
+    Extended nan = Extended::FromBits(
+        static_cast<std::uint16_t>(sign | Extended::kMaxField),
+        kIntegerBit | (fraction << to_top));
     if (IsSignaling(nan)) flags |= kExtendedInvalid;
     return Quieted(nan);
   }
@@ -451,7 +240,7 @@ Extended Widen(const Format& format, std::uint64_t bits, unsigned& flags) {
 // A stored double's or single's bits.
 std::uint64_t Narrow(const Format& format, Extended x, unsigned& flags) {
   const int fraction_bits = format.precision - 1;
-  const int exponent_bits = format.precision == 53 ? 11 : 8;
+  const int exponent_bits = format.exponent_bits;
   const std::uint64_t sign =
       x.negative() ? 1ULL << (fraction_bits + exponent_bits) : 0;
   const std::uint64_t all_ones = (1ULL << exponent_bits) - 1;
@@ -528,17 +317,8 @@ Extended Extended::Multiply(Extended a, Extended b, unsigned& flags) {
     return Infinity(negative);
   }
   if (a.IsZero() || b.IsZero()) return Zero(negative);
-  const Finite fa = Unpack(a);
-  const Finite fb = Unpack(b);
-  std::uint64_t high = 0, low = 0;
-  MultiplyWhole(fa.significand, fb.significand, high, low);
-  int exponent = fa.exponent + fb.exponent + 64;
-  if ((high >> 63) == 0) {
-    high = (high << 1) | (low >> 63);
-    low <<= 1;
-    --exponent;
-  }
-  return RoundAndPack(negative, high, low, exponent, flags);
+  const Product p = ProductOf(a, b);
+  return RoundAndPack(p.negative, p.high, p.low, p.exponent, flags);
 }
 
 bool Extended::ExactProduct(Extended a, Extended b, Extended& head,
@@ -549,29 +329,19 @@ bool Extended::ExactProduct(Extended a, Extended b, Extended& head,
   if (fa == 0 || fb == 0 || fa == kMaxField || fb == kMaxField) return false;
   const int field = fa + fb - kBias;
   if (field < kMargin || field > kMaxField - kMargin) return false;
-  const bool negative = a.negative() != b.negative();
-  const Finite ua = Unpack(a);
-  const Finite ub = Unpack(b);
-  std::uint64_t high = 0, low = 0;
-  MultiplyWhole(ua.significand, ub.significand, high, low);
-  int exponent = ua.exponent + ub.exponent + 64;
-  if ((high >> 63) == 0) {
-    high = (high << 1) | (low >> 63);
-    low <<= 1;
-    --exponent;
-  }
+  const Product p = ProductOf(a, b);
   unsigned flags = 0;
-  head = RoundAndPack(negative, high, low, exponent, flags);
+  head = RoundAndPack(p.negative, p.high, p.low, p.exponent, flags);
   // The rest below the head's last place: the low word, or, when the head
   // was rounded up, its complement with the other sign.
-  if (low == 0) {
+  if (p.low == 0) {
     tail = Zero(false);
     return true;
   }
-  const bool up = head.significand() != high;
+  const bool up = head.significand() != p.high;
   const Extended rest =
-      Scale(FromUint64(up ? 0 - low : low), exponent - 64, flags);
-  tail = (negative != up) ? -rest : rest;
+      Scale(FromUint64(up ? 0 - p.low : p.low), p.exponent - 64, flags);
+  tail = (p.negative != up) ? -rest : rest;
   return true;
 }
 
@@ -647,41 +417,13 @@ Extended Extended::RoundToWhole(Extended a, Rounding rounding,
   if (IsSubnormal(a)) flags |= kExtendedDenormal;
   const Finite f = Unpack(a);
   if (f.exponent >= 0) return a;
-  // The whole part and what lies below it: half, and anything under that.
-  std::uint64_t whole = 0;
-  bool half = false;
-  bool below = false;
-  const int fraction_bits = -f.exponent;
-  if (fraction_bits < 64) {
-    whole = f.significand >> fraction_bits;
-    half = ((f.significand >> (fraction_bits - 1)) & 1) != 0;
-    below = (f.significand & ((1ULL << (fraction_bits - 1)) - 1)) != 0;
-  } else if (fraction_bits == 64) {
-    half = true;
-    below = (f.significand << 1) != 0;
-  } else {
-    below = true;
-  }
-  const bool inexact = half || below;
-  bool up = false;
-  switch (rounding) {
-    case Rounding::kNearest:
-      up = RoundsUp(half, below, (whole & 1) != 0);
-      break;
-    case Rounding::kDown:
-      up = inexact && f.negative;
-      break;
-    case Rounding::kUp:
-      up = inexact && !f.negative;
-      break;
-    case Rounding::kTowardZero:
-      break;
-  }
+  // The value is (significand * 2^64) * 2^(exponent - 64): without its
+  // lowest 64 - exponent bits it is rounded at the place of 2^0.
+  bool inexact = false;
+  const std::uint64_t whole = RoundOff(f.significand, 0, 64 - f.exponent,
+                                       rounding, f.negative, inexact);
   if (inexact) flags |= kExtendedInexact;
-  whole += up ? 1 : 0;
-  if (whole == 0) return Zero(f.negative);
-  const Extended magnitude = FromUint64(whole);
-  return f.negative ? -magnitude : magnitude;
+  return PackExtended(f.negative, RoundedMagnitude{whole, 0, false});
 }
 
 Extended Extended::Scale(Extended a, int n, unsigned& flags) {
@@ -790,9 +532,8 @@ Extended Extended::Fraction(int& exponent) const {
   if (IsZero() || !IsFinite()) return *this;
   const Finite f = Unpack(*this);
   exponent = f.exponent + 64;
-  return FromBits(
-      static_cast<std::uint16_t>((f.negative ? 0x8000 : 0) | (kBias - 1)),
-      f.significand);
+  return FromBits(static_cast<std::uint16_t>(SignBit(f.negative) | (kBias - 1)),
+                  f.significand);
 }
 
 Extended operator+(Extended a, Extended b) {

@@ -111,7 +111,7 @@ class Extended {
   /// below 1 (C's frexp); 0, an infinity and a NaN give themselves and 0.
   Extended Fraction(int& exponent) const;
 
-  constexpr bool negative() const { return (sign_exponent_ >> 15) != 0; }
+  constexpr bool negative() const { return (sign_exponent_ & kSignBit) != 0; }
   constexpr int exponent_field() const { return sign_exponent_ & kMaxField; }
   constexpr bool IsNaN() const {
     return exponent_field() == kMaxField && (significand_ << 1) != 0;
@@ -125,7 +125,7 @@ class Extended {
   }
 
   constexpr Extended operator-() const {
-    return FromBits(static_cast<std::uint16_t>(sign_exponent_ ^ 0x8000),
+    return FromBits(static_cast<std::uint16_t>(sign_exponent_ ^ kSignBit),
                     significand_);
   }
   constexpr Extended Abs() const {
@@ -133,18 +133,17 @@ class Extended {
                     significand_);
   }
 
-  static constexpr int kBias = 16383;
+  /// The sign and exponent word: the sign bit, then the exponent field,
+  /// whose value for 2^0 is the bias and whose largest value (all ones)
+  /// marks the infinities and NaNs.
+  static constexpr std::uint16_t kSignBit = 0x8000;
   static constexpr int kMaxField = 0x7FFF;
+  static constexpr int kBias = 16383;
 
  private:
   std::uint16_t sign_exponent_ = 0;
   std::uint64_t significand_ = 0;
 };
-
-/// The 128-bit product of two 64-bit whole numbers, as its high and low
-/// words.
-void MultiplyWhole(std::uint64_t a, std::uint64_t b, std::uint64_t& high,
-                   std::uint64_t& low);
 
 /// The operations where no fault can arise or none is asked for.
 Extended operator+(Extended a, Extended b);

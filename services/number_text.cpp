@@ -2,25 +2,22 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <string>
 #include <string_view>
-#include <system_error>
 
 #include "errors/error_stop.h"
+#include "services/decimal_reading.h"
 
 namespace zambrik {
 namespace {
 
-// The floating-point forms of std::to_chars and std::from_chars, which
-// emscripten's C++ library lacks; its C library's printf and strtod are
-// correctly rounded too.
+// The floating-point form of std::to_chars, which emscripten's C++ library
+// lacks; its C library's printf is correctly rounded too. (The reading is
+// our own exact code: DoubleOfDecimal.)
 
 // `value` in the scientific form "d.ddde+XX" with `precision` digits after
 // the point, at `first`; the end of the text.
@@ -33,24 +30,6 @@ char* ScientificText(char* first, char* last, double value, int precision) {
   return std::to_chars(first, last, value, std::chars_format::scientific,
                        precision)
       .ptr;
-#endif
-}
-
-// The double that the decimal text [first, last) names, correctly rounded;
-// false on a range error.
-bool ReadDouble(const char* first, const char* last, double& value) {
-#if defined(__EMSCRIPTEN__)
-  const std::string text(first, last);
-  char* end = nullptr;
-  errno = 0;
-  const double read = std::strtod(text.c_str(), &end);
-  // strtod reports a subnormal result as a range error too; only none at
-  // all (zero or infinity) is one.
-  if (errno == ERANGE && (read == 0 || std::isinf(read))) return false;
-  value = read;
-  return true;
-#else
-  return std::from_chars(first, last, value).ec == std::errc{};
 #endif
 }
 
@@ -402,18 +381,9 @@ double DecimalValue(const DecimalNumber& number) {
       ErrorStop(ErrorCode::kOverflow, FailurePlace::kDecimalAtDoubleLimit);
     }
   }
-  double magnitude = 0.0;
-  if (top >= kZeroPower) {
-    // "<M>e<power>", read back correctly rounded (ties to even). The only
-    // range error left is an underflow to zero, which keeps magnitude 0.
-    // Room for the 18 digits, "e", the sign and 5 digits of the power.
-    char text[32];
-    char* out = std::to_chars(text, text + 20, number.mantissa).ptr;
-    *out++ = 'e';
-    out = std::to_chars(out, text + sizeof text, number.power).ptr;
-    double read = 0.0;
-    if (ReadDouble(text, out, read)) magnitude = read;
-  }
+  // Below 10^kZeroPower the value rounds to zero, which keeps magnitude 0.
+  const double magnitude =
+      top >= kZeroPower ? DoubleOfDecimal(number.mantissa, number.power) : 0.0;
   return number.negative ? -magnitude : magnitude;
 }
 

@@ -432,6 +432,10 @@ TEST(NumberPrefixValue, RoundsToTheNearestDoubleWithTiesToEven) {
       {"1.00000000000000012", 1 + 0x1p-52},      // Just above 1 + 2^-53.
       {"3.141592653589793238", 3.141592653589793},
       {"123456789012345678e-40", 123456789012345678e-40},
+      // Worked out as the product of two doubles in the x87 unit's 64-bit
+      // precision, these round twice and come out a unit up.
+      {"533383945644379e7", 533383945644379e7},
+      {"2467259286483853d8", 2467259286483853e8},
   });
 }
 

@@ -1,7 +1,8 @@
 // Sine, cosine and power over seeded arguments, with the square root and the
-// arctangent of the same arguments, the same on every host: each build
-// prints the same lines, so that two builds (the POSIX one and zambrik.exe's,
-// under Wine) can be compared byte for byte.
+// arctangent of the same arguments, and number texts read as a command reads
+// them, the same on every host: each build prints the same lines, so that
+// two builds (the POSIX one and zambrik.exe's under Wine, another CPU's
+// under qemu, the web page's under Node) can be compared byte for byte.
 //
 //   numeric_sweep COUNT [SEED]        one line per case, then the digests
 //   numeric_sweep --digest COUNT [SEED]
@@ -14,21 +15,26 @@
 //                                     double functions give (std::sin,
 //                                     std::cos, std::sqrt, std::atan;
 //                                     std::log2 and std::exp2 in Power's
-//                                     steps)
+//                                     steps; std::strtod for the texts)
 //
 // A line is the function, its arguments and its result, each as the 16
 // hexadecimal digits of the double's bits: "sin 41d0000000000000 =
-// bfe9fd99eb0b3fde"; a power that stops shows "stop" and the error number.
+// bfe9fd99eb0b3fde"; a power that stops shows "stop" and the error number;
+// a text read shows the text, its value's bits and the value as shown:
+// "read 533383945644379e7 = 4472125e465be36b 5.333839456443789D+21".
 // The arguments come from our own generator (splitmix64) and are built from
 // its bits by exact operations only, so that every host draws the same
 // ones: a quarter uniform up to 2^31, a quarter of random exponent and
 // significand, a quarter within a few units of a multiple of pi/2 (the hard
-// cases of the reduction), a quarter below 1.
+// cases of the reduction), a quarter below 1. The texts come from a
+// generator of their own, so that they leave the other arguments as they
+// were.
 
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -36,6 +42,7 @@
 #include "services/double_extended.h"
 #include "services/elementary_constants.h"
 #include "services/elementary_functions.h"
+#include "services/number_text.h"
 #include "services/numeric.h"
 #include "tests/seeded_random.h"
 
@@ -44,6 +51,11 @@ namespace {
 
 // The default seed: any fixed number does.
 constexpr std::uint64_t kDefaultSeed = 20261225;
+
+// The texts read for each case, and the seed of their generator beside the
+// sweep's seed.
+constexpr int kTextsPerCase = 4;
+constexpr std::uint64_t kTextSeedMix = 0x7465787473U;  // "texts"
 
 std::uint64_t BitsOf(double x) {
   std::uint64_t bits = 0;
@@ -146,6 +158,28 @@ PowerArguments PowerArgumentsOf(SeededRandom& random) {
   return {base, negative ? -exponent : exponent};
 }
 
+// A number text as a command holds it: 1 to 16 digits, the first not 0, and
+// a power of ten from 1 to 22, written with "e", with "d" or as the whole
+// digits with a point. Where a C++ library reads such a text as the product
+// of two doubles in the x87 unit's 64-bit precision, about one in 5,000
+// comes out rounded twice, a unit off.
+std::string NumberTextArgument(SeededRandom& random) {
+  const int digits = 1 + static_cast<int>(random.Below(16));
+  std::string mantissa(1, static_cast<char>('1' + random.Below(9)));
+  for (int i = 1; i < digits; ++i) {
+    mantissa += static_cast<char>('0' + random.Below(10));
+  }
+  const int power = 1 + static_cast<int>(random.Below(22));
+  switch (random.Below(3)) {
+    case 0:
+      return mantissa + "e" + std::to_string(power);
+    case 1:
+      return mantissa + "d+" + std::to_string(power);
+    default:
+      return mantissa + std::string(static_cast<std::size_t>(power), '0') + ".";
+  }
+}
+
 // 64-bit FNV-1a over the bytes of each result.
 class Digest {
  public:
@@ -204,7 +238,8 @@ enum class Mode { kLines, kDigest, kAgainstCLibrary };
 
 int Sweep(Mode mode, std::uint64_t count, std::uint64_t seed) {
   SeededRandom random(seed);
-  Digest sine, cosine, power, root, arctangent;
+  SeededRandom text_random(seed ^ kTextSeedMix);
+  Digest sine, cosine, power, root, arctangent, reading;
   for (std::uint64_t i = 0; i < count; ++i) {
     const double x = TrigonometricArgument(random);
     const std::uint64_t s = BitsOf(StoreDouble(Sine(x)));
@@ -227,7 +262,28 @@ int Sweep(Mode mode, std::uint64_t count, std::uint64_t seed) {
           Hex(BitsOf(p.base)).c_str(), Hex(BitsOf(p.exponent)).c_str(),
           PowerText(w).c_str(), Hex(BitsOf(std::fabs(x))).c_str(),
           Hex(r).c_str(), hex_x.c_str(), Hex(a).c_str());
-    } else if (mode == Mode::kAgainstCLibrary) {
+    }
+    for (int t = 0; t < kTextsPerCase; ++t) {
+      const std::string text = NumberTextArgument(text_random);
+      const double value = NumberPrefixValue(text);
+      reading.Add(BitsOf(value));
+      if (mode == Mode::kLines) {
+        std::printf("read %s = %s %s\n", text.c_str(),
+                    Hex(BitsOf(value)).c_str(),
+                    TrimLeading(NumberText(value)).c_str());
+      } else if (mode == Mode::kAgainstCLibrary) {
+        // strtod reads "d" as no exponent letter: the text with "e".
+        std::string c_text = text;
+        const std::size_t d = c_text.find('d');
+        if (d != std::string::npos) c_text[d] = 'e';
+        const double c_value = std::strtod(c_text.c_str(), nullptr);
+        if (BitsOf(c_value) != BitsOf(value)) {
+          std::printf("read %s = %s c %s\n", text.c_str(),
+                      Hex(BitsOf(value)).c_str(), Hex(BitsOf(c_value)).c_str());
+        }
+      }
+    }
+    if (mode == Mode::kAgainstCLibrary) {
       const long double lx = x;
       const std::uint64_t cs = BitsOf(static_cast<double>(std::sin(lx)));
       const std::uint64_t cc = BitsOf(static_cast<double>(std::cos(lx)));
@@ -261,11 +317,8 @@ int Sweep(Mode mode, std::uint64_t count, std::uint64_t seed) {
   const struct {
     const char* name;
     const Digest& digest;
-  } kDigests[] = {{"sin", sine},
-                  {"cos", cosine},
-                  {"pow", power},
-                  {"sqr", root},
-                  {"atan", arctangent}};
+  } kDigests[] = {{"sin", sine}, {"cos", cosine},      {"pow", power},
+                  {"sqr", root}, {"atan", arctangent}, {"read", reading}};
   for (const auto& d : kDigests) {
     std::printf("digest %s %llu %s\n", d.name,
                 static_cast<unsigned long long>(d.digest.count()),
