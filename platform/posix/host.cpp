@@ -13,8 +13,8 @@
 #include "platform/cmdline.h"
 #include "platform/posix/command_line.h"
 #include "platform/posix/signals.h"
-#include "platform/posix/text.h"
 #include "platform/posix/write.h"
+#include "platform/utf8.h"
 
 namespace zambrik {
 namespace {

@@ -39,10 +39,6 @@ std::u16string Utf16FromCp437(std::string_view cp437) {
   return out;
 }
 
-char16_t CellGlyph(unsigned char byte) {
-  return static_cast<char16_t>(Cp437Glyph(byte));
-}
-
 std::u16string_view DirectoryPart(std::u16string_view path) {
   std::size_t end = 0;
   if (path.size() >= 2 && path[1] == u':') end = 2;
