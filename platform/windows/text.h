@@ -24,13 +24,4 @@ std::string Cp437FromUtf16(std::u16string_view text);
 /// bytes below 0x80 unchanged.
 std::u16string Utf16FromCp437(std::string_view cp437);
 
-/// Where a file of `path` goes beside it: the directory part of a path with
-/// "\" or "/" separators and an optional drive, with its last separator, or
-/// empty for the current directory.
-///   u"C:\\TOOLS\\ZAMBRIK.TXT" -> u"C:\\TOOLS\\"
-///   u"logs/zambrik.txt"       -> u"logs/"
-///   u"D:zambrik.txt"          -> u"D:"
-///   u"zambrik.txt"            -> u""
-std::u16string_view DirectoryPart(std::u16string_view path);
-
 }  // namespace zambrik
