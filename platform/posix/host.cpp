@@ -48,18 +48,6 @@ bool Holds(const char* entry, std::string_view word) {
 
 }  // namespace
 
-std::string CommandTailOfArguments(std::size_t count,
-                                   const char* const* arguments) {
-  // A blank breaks off any UTF-8 sequence, so each argument is decoded on
-  // its own.
-  std::string tail;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i > 0) tail += ' ';
-    AppendDecodedUtf8(tail, arguments[i]);
-  }
-  return tail;
-}
-
 PosixHost::PosixHost(int argc, char** argv, char** envp)
     : argc_(argc),
       argv_(argv),
