@@ -27,6 +27,8 @@ constexpr int kCursorAnswerMilliseconds = 250;
 /// only bounds how often an idle prompt wakes.
 constexpr int kKeyRestMilliseconds = 1000;
 
+static_assert(kHungUpStatus == 128 + SIGHUP, "a hang-up ends as SIGHUP does");
+
 /// The largest screen the model's 16-bit rows and columns hold: its column
 /// goes one past the last while a wrap is pending.
 constexpr int kMostScreenRows = std::numeric_limits<std::int16_t>::max();
@@ -194,7 +196,7 @@ void PosixHost::WaitBrieflyForKey() {
   // A terminal that went away gives no key, and no SIGHUP need reach the
   // run: a session leader that ignores it passes none on, and a run in the
   // background gets none. The run ends as that signal would end it.
-  if (terminal_.HungUp()) EndProcess(128 + SIGHUP);
+  if (terminal_.HungUp()) EndProcess(kHungUpStatus);
 }
 
 void PosixHost::WaitForNewKey(MonotonicTime deadline) {

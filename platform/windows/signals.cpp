@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "platform/process_end.h"
+
 namespace zambrik {
 namespace {
 
@@ -9,20 +11,13 @@ namespace {
 WindowsConsole* handler_console = nullptr;
 WindowsFiles* handler_files = nullptr;
 
-// The exit statuses of the POSIX host for the signals that match the
-// console's events: SIGINT for Ctrl+C from outside, SIGHUP for the
-// console's close, SIGTERM for the end of the session.
-constexpr UINT kInterruptedStatus = 128 + 2;
-constexpr UINT kHungUpStatus = 128 + 1;
-constexpr UINT kTerminatedStatus = 128 + 15;
-
 // Runs in a thread of its own. Ctrl+Break is discarded, as the key poll
 // discards it; Ctrl+C reaches here only when another program sends it,
 // since processed input is off while the keyboard is in use. Every other
 // event ends the run: the console gets its modes back, the unfinished log
 // file is dropped and the old one stays as it was.
 BOOL WINAPI OnControlEvent(DWORD event) {
-  UINT status = kTerminatedStatus;
+  int status = kTerminatedStatus;
   switch (event) {
     case CTRL_BREAK_EVENT:
       return TRUE;
@@ -39,7 +34,7 @@ BOOL WINAPI OnControlEvent(DWORD event) {
   if (handler_console != nullptr) handler_console->RestoreModes();
   // At once, as _exit on POSIX: the run's own thread is stopped where it
   // stands, and nothing of the C library's runs after it.
-  ::TerminateProcess(::GetCurrentProcess(), status);
+  ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(status));
   return TRUE;
 }
 
