@@ -13,7 +13,10 @@ const wchar_t* Wide(const std::u16string& text) {
   return reinterpret_cast<const wchar_t*>(text.c_str());
 }
 
-std::u16string EnvironmentValue(const wchar_t* name) {
+/// The process's own variable `name` as the system holds it, UTF-16; empty
+/// when it has none. (The program's EnvironmentValue reads the entries the
+/// host hands up, in code page 437.)
+std::u16string ProcessVariable(const wchar_t* name) {
   std::u16string value(::GetEnvironmentVariableW(name, nullptr, 0), u'\0');
   if (value.empty()) return value;
   const DWORD length =
@@ -72,7 +75,7 @@ std::u16string ParentProgram() {
 
 std::u16string FindOnPath(std::u16string_view name) {
   for (const std::u16string& file : PathSearchCandidates(
-           name, EnvironmentValue(L"PATH"), EnvironmentValue(L"PATHEXT"))) {
+           name, ProcessVariable(L"PATH"), ProcessVariable(L"PATHEXT"))) {
     const DWORD attributes = ::GetFileAttributesW(Wide(file));
     if (attributes == INVALID_FILE_ATTRIBUTES ||
         (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
