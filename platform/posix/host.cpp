@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <limits>
 
 #include "platform/clock.h"
 #include "platform/cmdline.h"
@@ -29,10 +28,9 @@ constexpr int kKeyRestMilliseconds = 1000;
 
 static_assert(kHungUpStatus == 128 + SIGHUP, "a hang-up ends as SIGHUP does");
 
-/// The largest screen the model's 16-bit rows and columns hold: its column
-/// goes one past the last while a wrap is pending.
-constexpr int kMostScreenRows = std::numeric_limits<std::int16_t>::max();
-constexpr int kMostScreenColumns = std::numeric_limits<std::int16_t>::max() - 1;
+/// The most columns the model holds: its column goes one past the last
+/// while a wrap is pending.
+constexpr int kMostScreenColumns = kLargestScreenNumber - 1;
 
 /// Whether the C string `entry` holds `word` (no NUL in it): one pass
 /// over the entry for the word's first byte, the rest compared where it is.
@@ -127,8 +125,8 @@ ScreenGeometry PosixHost::ScreenSize() {
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row >= 2 &&
       size.ws_col >= 1) {
     // A larger terminal shows the part the screen model holds.
-    geometry.rows =
-        static_cast<std::int16_t>(std::min<int>(size.ws_row, kMostScreenRows));
+    geometry.rows = static_cast<std::int16_t>(
+        std::min<int>(size.ws_row, kLargestScreenNumber));
     geometry.width = static_cast<std::int16_t>(
         std::min<int>(size.ws_col, kMostScreenColumns));
   }
