@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "errors/error_code.h"
-#include "platform/posix/text.h"
+#include "platform/utf8.h"
 
 namespace zambrik {
 namespace {

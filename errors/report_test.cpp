@@ -7,7 +7,7 @@
 
 #include "errors/error_code.h"
 #include "errors/error_stop.h"
-#include "platform/posix/text.h"
+#include "platform/utf8.h"
 
 namespace zambrik {
 namespace {

@@ -23,6 +23,7 @@ TEST(Cp437GlyphTest, OtherBytesShowTheirCharacters) {
   EXPECT_EQ(Cp437Glyph('A'), U'A');
   EXPECT_EQ(Cp437Glyph('~'), U'~');
   EXPECT_EQ(Cp437Glyph(0x84), U'ä');
+  EXPECT_EQ(Cp437Glyph(0xB0), U'░');
   EXPECT_EQ(Cp437Glyph(0xFF), U'\u00A0');
 }
 

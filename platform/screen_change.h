@@ -12,6 +12,11 @@ namespace zambrik {
 constexpr std::int16_t kTextModeRows = 25;
 constexpr std::int16_t kTextModeWidth = 80;
 
+/// The largest row or column that the model's 16-bit positions hold: the
+/// most rows a screen has, and one past its last column while a wrap is
+/// pending, so that a screen has one column fewer at most.
+constexpr int kLargestScreenNumber = INT16_MAX;
+
 /// One thing the screen model did to the screen, in order. Rows and columns
 /// count from 1; the text window is rows 1 to Rows - 1.
 struct ScreenChange {

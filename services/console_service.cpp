@@ -41,7 +41,8 @@ bool IsKeptScanCode(unsigned char scan) {
 
 }  // namespace
 
-ConsoleService::ConsoleService(Host& host, ScreenStart start) : host_(host) {
+ConsoleService::ConsoleService(Host& host, ProgramEnd& end, ScreenStart start)
+    : host_(host), end_(end) {
   if (start == ScreenStart::kNow) StartScreen();
 }
 
@@ -204,7 +205,7 @@ Text ConsoleService::PollConsoleKey() {
 Text ConsoleService::PollKey() {
   if (host_.InputIsConsole()) return PollConsoleKey();
   const int byte = host_.ReadInputByte();
-  if (byte < 0) host_.EndProcess(0);
+  if (byte < 0) end_.EndProgram();
   return Text(1, static_cast<char>(byte));
 }
 

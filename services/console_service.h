@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/host.h"
+#include "services/program_end.h"
 #include "services/screen_model.h"
 #include "services/text.h"
 
@@ -27,10 +28,11 @@ enum class ScreenStart { kNow, kLater };
 
 class ConsoleService {
  public:
-  /// The console service of a run on `host`. With standard output the terminal the
-  /// screen is taken over here, at the start of the run, or with `start`
-  /// kLater at StartScreen.
-  explicit ConsoleService(Host& host, ScreenStart start = ScreenStart::kNow);
+  /// The console service of a run on `host`, whose normal end is `end`'s.
+  /// With standard output the terminal the screen is taken over here, at the
+  /// start of the run, or with `start` kLater at StartScreen.
+  ConsoleService(Host& host, ProgramEnd& end,
+                 ScreenStart start = ScreenStart::kNow);
 
   /// With standard output the terminal: gets the screen's memory, then takes
   /// the screen over. Error 7 when the memory cannot be had, before anything
@@ -102,6 +104,7 @@ class ConsoleService {
   void Flush(std::string& out);
 
   Host& host_;
+  ProgramEnd& end_;
   /// The screen, when standard output is the terminal.
   std::optional<ScreenModel> screen_;
   /// Key polls in a row that found nothing.

@@ -12,6 +12,7 @@
 #include "errors/error_code.h"
 #include "errors/stop_testing.h"
 #include "platform/simulated/machine.h"
+#include "services/run_services.h"
 #include "services/timer.h"
 
 namespace zambrik {
@@ -25,7 +26,8 @@ class RedirectedConsoleTest : public testing::Test {
   std::int16_t Column() const { return console_.CursorColumn(); }
 
   SimulatedMachine machine_;
-  ConsoleService console_{machine_};
+  RunServices services_{machine_};
+  ConsoleService& console_ = services_.console_service();
 };
 
 TEST(RedirectedConsoleCasesTest, FitRule) {
@@ -57,7 +59,8 @@ TEST(RedirectedConsoleCasesTest, FitRule) {
     SCOPED_TRACE(testing::Message() << "column " << c.column << ", "
                                     << testing::PrintToString(c.text));
     SimulatedMachine machine;
-    ConsoleService console(machine);
+    RunServices services(machine);
+    ConsoleService& console = services.console_service();
     console.PrintText(std::string(static_cast<std::size_t>(c.column - 1), 'x'));
     machine.output.clear();
     console.PrintText(c.text);
@@ -96,7 +99,8 @@ TEST(RedirectedConsoleCasesTest, ControlCodesAndTheColumnCount) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.text));
     SimulatedMachine machine;
-    ConsoleService console(machine);
+    RunServices services(machine);
+    ConsoleService& console = services.console_service();
     console.PrintText(c.text);
     EXPECT_EQ(machine.output, c.output);
     EXPECT_EQ(console.CursorColumn(), c.column);
@@ -151,7 +155,8 @@ TEST(RedirectedConsoleCasesTest, PrintIntegerZoned) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "column " << c.column << ", " << c.n);
     SimulatedMachine machine;
-    ConsoleService console(machine);
+    RunServices services(machine);
+    ConsoleService& console = services.console_service();
     console.PrintText(std::string(static_cast<std::size_t>(c.column - 1), 'x'));
     machine.output.clear();
     console.PrintIntegerZoned(c.n);
@@ -203,7 +208,8 @@ struct PollResult {
 PollResult PollAll(const std::string& input) {
   SimulatedMachine machine;
   machine.input = input;
-  ConsoleService console(machine);
+  RunServices services(machine);
+  ConsoleService& console = services.console_service();
   PollResult result;
   try {
     for (std::size_t i = 0; i <= input.size(); ++i)
@@ -240,6 +246,24 @@ TEST(PollKeyRedirectedTest, EmptyInputEndsTheRunAtOnce) {
   EXPECT_EQ(result.status, 0);
 }
 
+TEST(PollKeyRedirectedTest, TheEndOfInputIsTheNormalEnd) {
+  // As EndProgram: a file still open is written out and closed, the old
+  // content replaced, and the run ends with status 0.
+  SimulatedMachine machine;
+  machine.files["LOG.TXT"] = "old\r\n";
+  RunServices services(machine);
+  services.files().OpenForOutput("LOG.TXT", 1);
+  services.files().PrintLineToFile(1, "3+4 = 7");
+  int status = -1;
+  try {
+    services.console_service().PollKey();
+  } catch (const ProgramExit& exit) {
+    status = exit.status;
+  }
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(machine.files["LOG.TXT"], "3+4 = 7\r\n");
+}
+
 // --- PollKey at the console
 // ---------------------------------------------------
 
@@ -272,7 +296,8 @@ TEST(PollKeyConsoleTest, KeysAndTheExtendedKeysKept) {
   for (const auto& c : cases) machine.keys.push_back({0, c.key});
   // A key that is kept after the dropped ones ends each poll.
   machine.keys.push_back({0, CharacterKey('z')});
-  ConsoleService console(machine);
+  RunServices services(machine);
+  ConsoleService& console = services.console_service();
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.text));
     if (c.text.empty()) continue;
@@ -289,7 +314,8 @@ TEST(PollKeyConsoleTest, RestsAfterManyEmptyPolls) {
   SimulatedMachine machine;
   machine.input_is_console = true;
   machine.keys = {{100, CharacterKey('k')}};
-  ConsoleService console(machine);
+  RunServices services(machine);
+  ConsoleService& console = services.console_service();
   for (int poll = 1; poll <= 64; ++poll) {
     ASSERT_EQ(console.PollKey(), "") << poll;
   }
@@ -307,7 +333,8 @@ TEST(WaitSecondsTest, WaitsTheTicksOfTheSeconds) {
     SCOPED_TRACE(seconds);
     SimulatedMachine machine;
     machine.now = 7;
-    ConsoleService console(machine);
+    RunServices services(machine);
+    ConsoleService& console = services.console_service();
     console.WaitSeconds(seconds);
     ASSERT_EQ(machine.waits.size(), 1u);
     EXPECT_EQ(machine.waits[0].asked, TickDuration(TicksForSeconds(seconds)));
@@ -318,7 +345,8 @@ TEST(WaitSecondsTest, WaitsTheTicksOfTheSeconds) {
 TEST(WaitSecondsTest, KeyEndsTheWaitEarly) {
   SimulatedMachine machine;
   machine.keys = {{TickDuration(37), CharacterKey('x')}};
-  ConsoleService console(machine);
+  RunServices services(machine);
+  ConsoleService& console = services.console_service();
   console.WaitSeconds(5);
   ASSERT_EQ(machine.waits.size(), 1u);
   EXPECT_EQ(machine.waits[0].lasted, TickDuration(37));
@@ -332,7 +360,8 @@ TEST(WaitSecondsTest, NoLimitForZeroNegativeAndTooMany) {
     SCOPED_TRACE(seconds);
     SimulatedMachine machine;
     machine.keys = {{TickDuration(5000000), CharacterKey('x')}};
-    ConsoleService console(machine);
+    RunServices services(machine);
+    ConsoleService& console = services.console_service();
     console.WaitSeconds(seconds);
     ASSERT_EQ(machine.waits.size(), 1u);
     EXPECT_EQ(machine.waits[0].asked, kNoDeadline);
@@ -344,7 +373,8 @@ TEST(WaitSecondsTest, NoLimitForZeroNegativeAndTooMany) {
 
 TEST(WriteReportTest, RedirectedBytesGoOutAsTheyAre) {
   SimulatedMachine machine;
-  ConsoleService console(machine);
+  RunServices services(machine);
+  ConsoleService& console = services.console_service();
   console.PrintText(std::string(79, 'x'));
   machine.output.clear();
   // No fit rule, no CR LF for a lone CR or LF, byte 0 written.
@@ -359,7 +389,8 @@ TEST(WriteReportTest, RedirectedBytesGoOutAsTheyAre) {
 TEST(WriteReportTest, OnTheScreenFromTheCursor) {
   SimulatedMachine machine;
   machine.output_is_console = true;
-  ConsoleService console(machine);
+  RunServices services(machine);
+  ConsoleService& console = services.console_service();
   console.PrintText("abc");
   console.WriteReport("\r\nX\ay");
   EXPECT_EQ(machine.ScreenRow(1), "abc");
@@ -376,7 +407,8 @@ TEST(WaitForPromptKeyTest, KeysTypedAheadAreDiscarded) {
   machine.keys = {{0, CharacterKey('x')},
                   {TickDuration(50), CharacterKey('y')},
                   {TickDuration(60), CharacterKey('z')}};
-  ConsoleService console(machine);
+  RunServices services(machine);
+  ConsoleService& console = services.console_service();
   console.WaitForPromptKey();
   EXPECT_EQ(machine.discards, 1);
   EXPECT_EQ(machine.now, TickDuration(50));
@@ -390,7 +422,8 @@ TEST(WaitForPromptKeyTest, NoKeyToComeEndsTheRunOnTheMachine) {
   SimulatedMachine machine;
   machine.input_is_console = machine.output_is_console = true;
   machine.keys = {{0, CharacterKey('x')}};
-  ConsoleService console(machine);
+  RunServices services(machine);
+  ConsoleService& console = services.console_service();
   int status = 0;
   try {
     console.WaitForPromptKey();

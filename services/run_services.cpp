@@ -2,7 +2,7 @@
 
 namespace zambrik {
 
-void RunServices::EndProgram() {
+void RunServices::CarryOutEndProgram() {
   files_.CloseAll();
   host_.EndProcess(0);
 }

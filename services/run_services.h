@@ -7,24 +7,22 @@
 #include "platform/host.h"
 #include "services/console_service.h"
 #include "services/files.h"
+#include "services/program_end.h"
 
 namespace zambrik {
 
-class RunServices final : public StopServices {
+class RunServices final : public StopServices, public ProgramEnd {
  public:
   /// The services of a run on `host`; with standard output the console the
   /// screen is taken over here, or with `start` kLater at the console
   /// service's StartScreen.
   explicit RunServices(Host& host, ScreenStart start = ScreenStart::kNow)
-      : host_(host), console_service_(host, start), files_(host) {}
+      : host_(host), console_service_(host, *this, start), files_(host) {}
 
   Host& host() { return host_; }
   const Host& host() const { return host_; }
   ConsoleService& console_service() { return console_service_; }
   FileTable& files() { return files_; }
-
-  /// Writes out and closes all open files, then ends the run with status 0.
-  [[noreturn]] void EndProgram();
 
   // StopServices
   void WriteReport(std::string_view bytes) override {
@@ -37,6 +35,9 @@ class RunServices final : public StopServices {
 
  protected:
   void CarryOutEndProcess(int status) override { host_.EndProcess(status); }
+  // ProgramEnd: writes out and closes all open files, then ends the run
+  // with status 0.
+  void CarryOutEndProgram() override;
 
  private:
   Host& host_;

@@ -17,7 +17,7 @@
 
 #include "errors/error_code.h"
 #include "errors/messages.h"
-#include "platform/posix/text.h"
+#include "platform/utf8.h"
 #include "platform/windows/errors.h"
 
 namespace zambrik {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/cmdline.h"
+#include "platform/utf8.h"
 
 namespace zambrik {
 namespace {
@@ -33,6 +34,18 @@ std::string CmdlineEntryOfArguments(int argc, const char* const* argv) {
     added += argv[i];
   }
   return added;
+}
+
+std::string CommandTailOfArguments(std::size_t count,
+                                   const char* const* arguments) {
+  // A blank breaks off any UTF-8 sequence, so each argument is decoded on
+  // its own.
+  std::string tail;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) tail += ' ';
+    AppendDecodedUtf8(tail, arguments[i]);
+  }
+  return tail;
 }
 
 }  // namespace zambrik

@@ -1,5 +1,8 @@
 #pragma once
 
+// The command line of a POSIX run, from the arguments the process got: the
+// command tail, and the CMDLINE entry.
+//
 // The command line a DOS shell handed to every program it started, in an
 // environment entry named CMDLINE. A POSIX shell sets none, so the host makes
 // the entry from the arguments the process got, and puts it first:
@@ -11,9 +14,16 @@
 // (JOB_CMDLINE, GRUB_CMDLINE_LINUX, PATH=/opt/CMDLINE/bin) follow it in their
 // order, so the program never takes them for it.
 
+#include <cstddef>
 #include <string>
 
 namespace zambrik {
+
+/// The command tail of a POSIX run: the `count` arguments after the
+/// program's name, joined by single blanks, decoded from UTF-8.
+/// {"sqr", "16"} -> 'sqr 16'; {"3+4", ""} -> '3+4 '; {"ä"} -> 0x84.
+std::string CommandTailOfArguments(std::size_t count,
+                                   const char* const* arguments);
 
 /// The CMDLINE entry the host makes: "CMDLINE=", the program's name as
 /// typed (argv[0], empty when there is none; in double quotes when it holds

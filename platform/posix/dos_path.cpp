@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <string_view>
 
-#include "platform/posix/text.h"
+#include "platform/utf8.h"
 
 namespace zambrik {
 namespace {

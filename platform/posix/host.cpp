@@ -7,14 +7,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <limits>
 
 #include "platform/clock.h"
 #include "platform/cmdline.h"
 #include "platform/posix/command_line.h"
 #include "platform/posix/signals.h"
-#include "platform/posix/text.h"
 #include "platform/posix/write.h"
+#include "platform/utf8.h"
 
 namespace zambrik {
 namespace {
@@ -27,10 +26,11 @@ constexpr int kCursorAnswerMilliseconds = 250;
 /// only bounds how often an idle prompt wakes.
 constexpr int kKeyRestMilliseconds = 1000;
 
-/// The largest screen the model's 16-bit rows and columns hold: its column
-/// goes one past the last while a wrap is pending.
-constexpr int kMostScreenRows = std::numeric_limits<std::int16_t>::max();
-constexpr int kMostScreenColumns = std::numeric_limits<std::int16_t>::max() - 1;
+static_assert(kHungUpStatus == 128 + SIGHUP, "a hang-up ends as SIGHUP does");
+
+/// The most columns the model holds: its column goes one past the last
+/// while a wrap is pending.
+constexpr int kMostScreenColumns = kLargestScreenNumber - 1;
 
 /// Whether the C string `entry` holds `word` (no NUL in it): one pass
 /// over the entry for the word's first byte, the rest compared where it is.
@@ -47,18 +47,6 @@ bool Holds(const char* entry, std::string_view word) {
 }
 
 }  // namespace
-
-std::string CommandTailOfArguments(std::size_t count,
-                                   const char* const* arguments) {
-  // A blank breaks off any UTF-8 sequence, so each argument is decoded on
-  // its own.
-  std::string tail;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i > 0) tail += ' ';
-    AppendDecodedUtf8(tail, arguments[i]);
-  }
-  return tail;
-}
 
 PosixHost::PosixHost(int argc, char** argv, char** envp)
     : argc_(argc),
@@ -137,8 +125,8 @@ ScreenGeometry PosixHost::ScreenSize() {
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row >= 2 &&
       size.ws_col >= 1) {
     // A larger terminal shows the part the screen model holds.
-    geometry.rows =
-        static_cast<std::int16_t>(std::min<int>(size.ws_row, kMostScreenRows));
+    geometry.rows = static_cast<std::int16_t>(
+        std::min<int>(size.ws_row, kLargestScreenNumber));
     geometry.width = static_cast<std::int16_t>(
         std::min<int>(size.ws_col, kMostScreenColumns));
   }
@@ -211,7 +199,7 @@ void PosixHost::WaitBrieflyForKey() {
   // A terminal that went away gives no key, and no SIGHUP need reach the
   // run: a session leader that ignores it passes none on, and a run in the
   // background gets none. The run ends as that signal would end it.
-  if (terminal_.HungUp()) EndProcess(128 + SIGHUP);
+  if (terminal_.HungUp()) EndProcess(kHungUpStatus);
 }
 
 void PosixHost::WaitForNewKey(MonotonicTime deadline) {

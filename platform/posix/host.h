@@ -9,17 +9,12 @@
 #include <string>
 
 #include "platform/host.h"
+#include "platform/posix/command_line.h"
 #include "platform/posix/files.h"
 #include "platform/posix/terminal.h"
 #include "platform/posix/terminal_renderer.h"
 
 namespace zambrik {
-
-/// The command tail of a POSIX run: the `count` arguments after the
-/// program's name, joined by single blanks, decoded from UTF-8.
-/// {"sqr", "16"} -> 'sqr 16'; {"3+4", ""} -> '3+4 '; {"ä"} -> 0x84.
-std::string CommandTailOfArguments(std::size_t count,
-                                   const char* const* arguments);
 
 class PosixHost final : public Host {
  public:

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "platform/control_codes.h"
-#include "platform/posix/text.h"
+#include "platform/utf8.h"
 
 // Glossary of what terminals send for keys (ECMA-48's names; the forms from
 // xterm's control sequence list, the Linux console_codes page and the VT220

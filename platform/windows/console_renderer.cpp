@@ -1,8 +1,17 @@
 #include "platform/windows/console_renderer.h"
 
-#include "platform/windows/text.h"
+#include "platform/cp437.h"
 
 namespace zambrik {
+namespace {
+
+// Every picture of the code page lies among the first 65536 characters: one
+// UTF-16 unit.
+char16_t CellUnit(unsigned char byte) {
+  return static_cast<char16_t>(Cp437Glyph(byte));
+}
+
+}  // namespace
 
 using Kind = ConsoleOperation::Kind;
 
@@ -39,13 +48,10 @@ std::vector<ConsoleOperation> ConsoleRenderer::Render(
       case ScreenChange::Kind::kPut: {
         const CellCoord at = Cell(change.row, change.column);
         if (!out.empty() && out.back().kind == Kind::kWrite && at == next) {
-          out.back().cells += CellGlyph(change.glyph);
+          out.back().cells += CellUnit(change.glyph);
         } else {
-          out.push_back(
-              ConsoleOperation{Kind::kWrite,
-                               at,
-                               {},
-                               std::u16string(1, CellGlyph(change.glyph))});
+          out.push_back(ConsoleOperation{
+              Kind::kWrite, at, {}, std::u16string(1, CellUnit(change.glyph))});
         }
         next = CellCoord{static_cast<std::int16_t>(at.x + 1), at.y};
         break;

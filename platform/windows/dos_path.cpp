@@ -71,4 +71,13 @@ std::optional<std::u16string> WindowsPathOfDosName(std::string_view name,
   }
 }
 
+std::u16string_view DirectoryPart(std::u16string_view path) {
+  std::size_t end = 0;
+  if (path.size() >= 2 && path[1] == u':') end = 2;
+  for (std::size_t i = end; i < path.size(); ++i) {
+    if (IsSeparator(path[i])) end = i + 1;
+  }
+  return path.substr(0, end);
+}
+
 }  // namespace zambrik

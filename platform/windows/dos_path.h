@@ -41,4 +41,13 @@ bool NoWindowsName(std::u16string_view part);
 std::optional<std::u16string> WindowsPathOfDosName(std::string_view name,
                                                    const ListFolders& list);
 
+/// Where a file of `path` goes beside it: the directory part of a path with
+/// "\" or "/" separators and an optional drive, with its last separator, or
+/// empty for the current directory.
+///   u"C:\\TOOLS\\ZAMBRIK.TXT" -> u"C:\\TOOLS\\"
+///   u"logs/zambrik.txt"       -> u"logs/"
+///   u"D:zambrik.txt"          -> u"D:"
+///   u"zambrik.txt"            -> u""
+std::u16string_view DirectoryPart(std::u16string_view path);
+
 }  // namespace zambrik

@@ -138,5 +138,26 @@ TEST(WindowsDosPath, NoWindowsName) {
   }
 }
 
+TEST(WindowsDosPath, DirectoryPart) {
+  struct Case {
+    std::u16string path;
+    std::u16string directory;
+  };
+  const Case cases[] = {
+      {u"C:\\TOOLS\\ZAMBRIK.TXT", u"C:\\TOOLS\\"},
+      {u"logs/zambrik.txt", u"logs/"},
+      {u"a\\b/c.txt", u"a\\b/"},
+      {u"D:zambrik.txt", u"D:"},
+      {u"C:\\zambrik.txt", u"C:\\"},
+      {u"\\zambrik.txt", u"\\"},
+      {u"zambrik.txt", u""},
+      {u"", u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Readable(c.path));
+    EXPECT_EQ(Readable(DirectoryPart(c.path)), Readable(c.directory));
+  }
+}
+
 }  // namespace
 }  // namespace zambrik

@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
+#include "platform/windows/dos_path.h"
 #include "platform/windows/errors.h"
-#include "platform/windows/text.h"
 
 namespace zambrik {
 namespace {

@@ -3,12 +3,6 @@
 #include "platform/cp437.h"
 
 namespace zambrik {
-namespace {
-
-bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
-
-}  // namespace
-
 std::string Cp437FromUtf16(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -37,19 +31,6 @@ std::u16string Utf16FromCp437(std::string_view cp437) {
         static_cast<char16_t>(Cp437Character(static_cast<unsigned char>(byte)));
   }
   return out;
-}
-
-char16_t CellGlyph(unsigned char byte) {
-  return static_cast<char16_t>(Cp437Glyph(byte));
-}
-
-std::u16string_view DirectoryPart(std::u16string_view path) {
-  std::size_t end = 0;
-  if (path.size() >= 2 && path[1] == u':') end = 2;
-  for (std::size_t i = end; i < path.size(); ++i) {
-    if (IsSeparator(path[i])) end = i + 1;
-  }
-  return path.substr(0, end);
 }
 
 }  // namespace zambrik

@@ -24,18 +24,4 @@ std::string Cp437FromUtf16(std::u16string_view text);
 /// bytes below 0x80 unchanged.
 std::u16string Utf16FromCp437(std::string_view cp437);
 
-/// The picture a console cell shows for a byte: the code page 437 glyphs
-/// for 1 to 31 and 127 (0x01 -> u'☺', 0x1B -> u'←'), a blank for 0, the
-/// character itself otherwise (0x84 -> u'ä').
-char16_t CellGlyph(unsigned char byte);
-
-/// Where a file of `path` goes beside it: the directory part of a path with
-/// "\" or "/" separators and an optional drive, with its last separator, or
-/// empty for the current directory.
-///   u"C:\\TOOLS\\ZAMBRIK.TXT" -> u"C:\\TOOLS\\"
-///   u"logs/zambrik.txt"       -> u"logs/"
-///   u"D:zambrik.txt"          -> u"D:"
-///   u"zambrik.txt"            -> u""
-std::u16string_view DirectoryPart(std::u16string_view path);
-
 }  // namespace zambrik

@@ -54,44 +54,5 @@ TEST(WindowsText, EveryByteRoundTripsThroughUtf16) {
             u"äÜa/");
 }
 
-TEST(WindowsText, CellGlyphs) {
-  struct Case {
-    unsigned char byte;
-    char16_t glyph;
-  };
-  const Case cases[] = {
-      {0x00, u' '},      {0x01, u'\u263A'}, {0x07, u'\u2022'},
-      {0x0A, u'\u25D9'}, {0x0D, u'\u266A'}, {0x1B, u'\u2190'},
-      {0x1F, u'\u25BC'}, {0x20, u' '},      {'A', u'A'},
-      {0x7F, u'\u2302'}, {0x84, u'ä'},      {0xB0, u'\u2591'},
-      {0xFF, u'\u00A0'},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "byte 0x" << std::hex << int(c.byte));
-    EXPECT_EQ(static_cast<int>(CellGlyph(c.byte)), static_cast<int>(c.glyph));
-  }
-}
-
-TEST(WindowsText, DirectoryPart) {
-  struct Case {
-    std::u16string path;
-    std::u16string directory;
-  };
-  const Case cases[] = {
-      {u"C:\\TOOLS\\ZAMBRIK.TXT", u"C:\\TOOLS\\"},
-      {u"logs/zambrik.txt", u"logs/"},
-      {u"a\\b/c.txt", u"a\\b/"},
-      {u"D:zambrik.txt", u"D:"},
-      {u"C:\\zambrik.txt", u"C:\\"},
-      {u"\\zambrik.txt", u"\\"},
-      {u"zambrik.txt", u""},
-      {u"", u""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(Readable(c.path));
-    EXPECT_EQ(Readable(DirectoryPart(c.path)), Readable(c.directory));
-  }
-}
-
 }  // namespace
 }  // namespace zambrik

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "platform/posix/text.h"
+#include "platform/utf8.h"
 #include "tests/binary_run.h"
 
 namespace {

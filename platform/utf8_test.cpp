@@ -1,4 +1,4 @@
-#include "platform/posix/text.h"
+#include "platform/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +133,43 @@ TEST(Utf8CharacterTest, FirstCharacterAndItsLength) {
     EXPECT_EQ(character.length, c.length);
     if (c.length > 0) {
       EXPECT_EQ(character.byte, c.byte);
+    }
+  }
+}
+
+TEST(Utf8CodePointTest, FirstCharacterAsUnicode) {
+  const struct {
+    std::string_view bytes;
+    bool more_may_come;
+    std::size_t length;  // 0: more bytes needed
+    char32_t character;
+  } cases[] = {
+      {"a", false, 1, U'a'},
+      {std::string_view("\0", 1), false, 1, 0},
+      {"\xC3\xA4", false, 2, U'\u00E4'},
+      {"\xE2\x82\xAC!", false, 3, U'\u20AC'},  // lacked by the code page
+      {"\xF0\x9F\x98\x80", false, 4, U'\U0001F600'},
+      {"\xF4\x8F\xBF\xBF", false, 4, U'\U0010FFFF'},
+      {"\xC3", true, 0, 0},
+      {"\xC3", false, 1, kNotUtf8},
+      {"\xC3"
+       "A",
+       true, 1, kNotUtf8},
+      {"\xC1\xBF", false, 1, kNotUtf8},  // the overlong two-byte DEL
+      {"\xE0\x9F\xBF", false, 1, kNotUtf8},
+      {"\xED\xBF\xBF", false, 1, kNotUtf8},  // a surrogate half, U+DFFF
+      {"\xF4\x90\x80\x80", false, 1, kNotUtf8},
+      {"\xF8\x88\x80\x80\x80", false, 1, kNotUtf8},
+      {"\x80", false, 1, kNotUtf8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)) +
+                 (c.more_may_come ? " (more may come)" : ""));
+    const Utf8CodePoint decoded = FirstUtf8CodePoint(c.bytes, c.more_may_come);
+    EXPECT_EQ(decoded.length, c.length);
+    if (c.length > 0) {
+      EXPECT_EQ(static_cast<unsigned long>(decoded.character),
+                static_cast<unsigned long>(c.character));
     }
   }
 }

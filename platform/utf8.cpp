@@ -1,4 +1,4 @@
-#include "platform/posix/text.h"
+#include "platform/utf8.h"
 
 #include <algorithm>
 
@@ -11,24 +11,35 @@ std::size_t Utf8SequenceLength(unsigned char lead) {
   return 1;
 }
 
-Utf8Character FirstUtf8Character(std::string_view bytes, bool more_may_come) {
+Utf8CodePoint FirstUtf8CodePoint(std::string_view bytes, bool more_may_come) {
   const auto lead = static_cast<unsigned char>(bytes[0]);
-  const Utf8Character as_is{1, static_cast<char>(lead)};
+  if (lead < 0x80) return Utf8CodePoint{1, lead};
+  const Utf8CodePoint not_utf8{1, kNotUtf8};
   const std::size_t length = Utf8SequenceLength(lead);
-  if (length == 1) return as_is;  // ASCII, or a byte that begins nothing
+  if (length == 1) return not_utf8;  // a byte that begins nothing
   const std::size_t present = std::min(length, bytes.size());
   char32_t c = lead & (0x7F >> length);
   for (std::size_t k = 1; k < present; ++k) {
     const auto next = static_cast<unsigned char>(bytes[k]);
-    if (!IsUtf8Continuation(next)) return as_is;
+    if (!IsUtf8Continuation(next)) return not_utf8;
     c = (c << 6) | (next & 0x3F);
   }
-  if (present < length) return more_may_come ? Utf8Character{} : as_is;
+  if (present < length) return more_may_come ? Utf8CodePoint{} : not_utf8;
   // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
   const bool overlong =
       (length == 3 && c < 0x800) || (length == 4 && c < 0x10000);
-  if (overlong || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return as_is;
-  return Utf8Character{length, Cp437Byte(c)};
+  if (overlong || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
+    return not_utf8;
+  }
+  return Utf8CodePoint{length, c};
+}
+
+Utf8Character FirstUtf8Character(std::string_view bytes, bool more_may_come) {
+  const Utf8CodePoint decoded = FirstUtf8CodePoint(bytes, more_may_come);
+  if (decoded.length == 0) return Utf8Character{};
+  // A byte that is not UTF-8 passes as itself.
+  if (decoded.character == kNotUtf8) return Utf8Character{1, bytes[0]};
+  return Utf8Character{decoded.length, Cp437Byte(decoded.character)};
 }
 
 void AppendDecodedUtf8(std::string& out, std::string_view utf8) {
