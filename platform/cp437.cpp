@@ -111,4 +111,15 @@ void AppendUtf8(std::string& out, char32_t c) {
   out.append(bytes, PutUtf8(c, bytes));
 }
 
+bool SameButForCase(std::string_view a, std::string_view b) {
+  const auto fold = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
+}
+
 }  // namespace zambrik

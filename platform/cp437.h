@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace zambrik {
 
@@ -34,5 +35,9 @@ std::size_t PutUtf8(char32_t character, char* out);
 
 /// Appends the UTF-8 form of `character` to `out`.
 void AppendUtf8(std::string& out, char32_t character);
+
+/// Whether two names are the same as DOS compares them: without regard to
+/// the case of 'A' to 'Z', every other byte as it is.
+bool SameButForCase(std::string_view a, std::string_view b);
 
 }  // namespace zambrik

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+
 namespace zambrik {
 namespace {
 
@@ -25,6 +28,26 @@ TEST(Cp437GlyphTest, OtherBytesShowTheirCharacters) {
   EXPECT_EQ(Cp437Glyph(0x84), U'ä');
   EXPECT_EQ(Cp437Glyph(0xB0), U'░');
   EXPECT_EQ(Cp437Glyph(0xFF), U'\u00A0');
+}
+
+TEST(SameButForCaseTest, OnlyTheLettersAToZFold) {
+  struct Case {
+    std::string_view a, b;
+    bool same;
+  };
+  const Case kCases[] = {
+      {"ZAMBRIK.TXT", "zambrik.txt", true},
+      {"First.Last", "fIRST.lAST", true},
+      {"", "", true},
+      // Code page 437's own capitals are other bytes: 0x8E is not 0x84.
+      {"\x8E", "\x84", false},
+      {"[x]", "{X}", false},
+      {"zambrik", "zambrik.", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.a) + " / " + std::string(c.b));
+    EXPECT_EQ(SameButForCase(c.a, c.b), c.same);
+  }
 }
 
 }  // namespace

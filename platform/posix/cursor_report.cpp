@@ -5,12 +5,10 @@
 #include <cstring>
 
 #include "platform/control_codes.h"
+#include "platform/screen_change.h"
 
 namespace zambrik {
 namespace {
-
-/// The largest row or column the screen model holds.
-constexpr int kLargestNumber = 32767;
 
 /// The 8-bit CSI, and the lead byte of its UTF-8 form.
 constexpr char kCsi8 = '\x9B';
@@ -101,7 +99,7 @@ CursorReport DecodeCursorReport(std::string_view bytes, bool more_may_come) {
         int& number = numbers[fields - 1];
         digits_in[fields - 1] = true;
         // Held just past the largest, so that no number of digits wraps.
-        number = std::min(number * 10 + (c - '0'), kLargestNumber + 1);
+        number = std::min(number * 10 + (c - '0'), kLargestScreenNumber + 1);
       }
     } else if (c == ';') {
       ++fields;
@@ -113,8 +111,8 @@ CursorReport DecodeCursorReport(std::string_view bytes, bool more_may_come) {
       report.consumed = i + 1;
       const bool fits = plain && (fields == 2 || (dec_form && fields == 3)) &&
                         digits_in[0] && digits_in[1] && numbers[0] > 0 &&
-                        numbers[1] > 0 && numbers[0] <= kLargestNumber &&
-                        numbers[1] <= kLargestNumber;
+                        numbers[1] > 0 && numbers[0] <= kLargestScreenNumber &&
+                        numbers[1] <= kLargestScreenNumber;
       if (fits) {
         report.named = true;
         report.position = ScreenPosition{static_cast<std::int16_t>(numbers[0]),
@@ -182,8 +180,8 @@ std::size_t ShortenBegunCursorReport(char* bytes, std::size_t count) {
     const char c = all[i];
     if (c >= '0' && c <= '9') {
       if (fields <= 3) {
-        numbers[fields - 1] =
-            std::min(numbers[fields - 1] * 10 + (c - '0'), kLargestNumber + 1);
+        numbers[fields - 1] = std::min(numbers[fields - 1] * 10 + (c - '0'),
+                                       kLargestScreenNumber + 1);
         digits_in[fields - 1] = true;
       }
     } else if (c == ';') {

@@ -8,20 +8,11 @@
 #include <cerrno>
 #include <string_view>
 
+#include "platform/cp437.h"
 #include "platform/utf8.h"
 
 namespace zambrik {
 namespace {
-
-char FoldCase(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
-bool SameButForCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
-  }
-  return true;
-}
 
 /// Whether the entry named `candidate` on the disk is what the DOS name
 /// `held` (code page 437, as the program holds it) finds: the entry's name

@@ -24,8 +24,8 @@
 #include "platform/posix/errors.h"
 #include "platform/posix/fresh_names.h"
 #include "platform/posix/signals_held.h"
-#include "platform/posix/text.h"
 #include "platform/posix/write.h"
+#include "platform/utf8.h"
 
 namespace zambrik {
 namespace {

@@ -107,7 +107,7 @@ class PosixHost final : public Host {
   TerminalRenderer renderer_{kTextModeRows, kTextModeWidth};
   /// Once the new log is in place, the run ends with 0 whatever comes.
   PosixFiles files_{std::string(), PosixFiles::AfterCommit::kHoldSignals};
-  Terminal terminal_;
+  PosixTerminal terminal_;
 };
 
 }  // namespace zambrik

@@ -13,7 +13,7 @@ namespace {
 // What a signal handler needs to give the terminal back and drop the
 // unfinished LogFile: set by the host, read in the handlers.
 PosixFiles* signal_files = nullptr;
-Terminal* signal_terminal = nullptr;
+PosixTerminal* signal_terminal = nullptr;
 volatile sig_atomic_t screen_in_use = 0;
 /// Whether the screen is a terminal other than the run's own: its modes are
 /// never the run's to take.
@@ -225,7 +225,7 @@ void TakeOverEndSignals() {
   }
 }
 
-void TakeOverRunSignals(PosixFiles* files, Terminal* terminal) {
+void TakeOverRunSignals(PosixFiles* files, PosixTerminal* terminal) {
   signal_files = files;
   signal_terminal = terminal;
   Handle(SIGPIPE, nullptr, SA_SIGINFO, true, &OnPipe);

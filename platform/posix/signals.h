@@ -19,7 +19,7 @@ namespace zambrik {
 /// Takes over the signals that end or stop a run, for a run whose unfinished
 /// files are `files` and whose keyboard is `terminal`; the other end signals
 /// follow once there is something to give back (TakeOverEndSignals).
-void TakeOverRunSignals(PosixFiles* files, Terminal* terminal);
+void TakeOverRunSignals(PosixFiles* files, PosixTerminal* terminal);
 
 /// Takes over the other signals that end a process, once the run has
 /// something to give back at its end: the terminal's raw mode or modes, or a

@@ -82,23 +82,25 @@ bool SameModes(const termios& now, const termios& ours) {
 
 }  // namespace
 
-bool Terminal::IsControllingTerminal(int fd) {
+bool PosixTerminal::IsControllingTerminal(int fd) {
   // Only the controlling terminal tells its session to the processes of
   // that session; another terminal tells none (ENOTTY).
   const pid_t session = ::tcgetsid(fd);
   return session >= 0 && session == ::getsid(0);
 }
 
-bool Terminal::Foreground() const { return ::tcgetpgrp(fd_) == ::getpgrp(); }
+bool PosixTerminal::Foreground() const {
+  return ::tcgetpgrp(fd_) == ::getpgrp();
+}
 
-bool Terminal::Owned() {
+bool PosixTerminal::Owned() {
   const pid_t group = ::tcgetpgrp(fd_);
   if (group >= 0) return group == ::getpgrp();
   if (errno == EIO || errno == ENOTTY || errno == ENXIO) ended_ = true;
   return false;
 }
 
-bool Terminal::Acquire() {
+bool PosixTerminal::Acquire() {
   if (fd_ < 0) {
     fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd_ < 0) {
@@ -126,7 +128,7 @@ bool Terminal::Acquire() {
   return true;
 }
 
-void Terminal::Restore() {
+void PosixTerminal::Restore() {
   if (fd_ < 0 || !raw_) return;
   raw_ = false;
   // Only modes that are still the run's are given back, and only by a run
@@ -141,7 +143,7 @@ void Terminal::Restore() {
   ::tcsetattr(fd_, TCSANOW, &saved_);
 }
 
-void Terminal::Reacquire() {
+void PosixTerminal::Reacquire() {
   continues_ = continues_ + 1;
   // Continued in the background, the run leaves the terminal alone, as at
   // its start.
@@ -163,7 +165,7 @@ void Terminal::Reacquire() {
   ::tcgetattr(fd_, &raw_modes_);
 }
 
-bool Terminal::SetReadableFrom(int count) {
+bool PosixTerminal::SetReadableFrom(int count) {
   if (count > kMostReadableFrom) return false;
   SignalsHeld held;
   // A stop may have given the terminal back meanwhile, and a run continued
@@ -175,7 +177,7 @@ bool Terminal::SetReadableFrom(int count) {
   return ::tcsetattr(fd_, TCSANOW, &raw) == 0;
 }
 
-void Terminal::Consume(std::size_t count) {
+void PosixTerminal::Consume(std::size_t count) {
   unread_begin_ = unread_begin_ + static_cast<sig_atomic_t>(count);
   if (unread_begin_ >= unread_end_) {
     // The end first: in between, a handler sees nothing unread.
@@ -184,7 +186,7 @@ void Terminal::Consume(std::size_t count) {
   }
 }
 
-bool Terminal::MakeRoom() {
+bool PosixTerminal::MakeRoom() {
   if (unread_end_ < kUnreadCapacity) return true;
   SignalsHeld held;
   if (unread_begin_ == 0) {
@@ -204,7 +206,7 @@ bool Terminal::MakeRoom() {
   return true;
 }
 
-Terminal::ByteRead Terminal::ReadByte(int milliseconds) {
+PosixTerminal::ByteRead PosixTerminal::ReadByte(int milliseconds) {
   if (ended_) return ByteRead::kEnd;
   if (!MakeRoom()) return ByteRead::kNothing;
   const short events = WaitReadable(fd_, milliseconds);
@@ -232,8 +234,8 @@ Terminal::ByteRead Terminal::ReadByte(int milliseconds) {
   return ByteRead::kByte;
 }
 
-bool Terminal::AskCursor(int output_fd, int milliseconds,
-                         ScreenPosition* position) {
+bool PosixTerminal::AskCursor(int output_fd, int milliseconds,
+                              ScreenPosition* position) {
   if (!Acquire()) return false;
   static constexpr char kAsk[] = "\x1B[6n";
   // Only a request that went out whole can be answered.
@@ -280,7 +282,7 @@ bool Terminal::AskCursor(int output_fd, int milliseconds,
   }
 }
 
-void Terminal::Cut(std::size_t offset, std::size_t count) {
+void PosixTerminal::Cut(std::size_t offset, std::size_t count) {
   const SignalsHeld held;
   char* from = unread_ + unread_begin_ + offset;
   const std::size_t after =
@@ -290,7 +292,7 @@ void Terminal::Cut(std::size_t offset, std::size_t count) {
   if (unread_end_ == unread_begin_) Consume(0);
 }
 
-bool Terminal::NextKey(int milliseconds, PcKey* key) {
+bool PosixTerminal::NextKey(int milliseconds, PcKey* key) {
   for (;;) {
     if (Unread().empty() && ReadByte(milliseconds) != ByteRead::kByte) {
       return false;
@@ -312,9 +314,9 @@ bool Terminal::NextKey(int milliseconds, PcKey* key) {
   }
 }
 
-bool Terminal::ReadKey(PcKey* key) { return Acquire() && NextKey(0, key); }
+bool PosixTerminal::ReadKey(PcKey* key) { return Acquire() && NextKey(0, key); }
 
-void Terminal::WaitBrieflyForKey(int milliseconds) {
+void PosixTerminal::WaitBrieflyForKey(int milliseconds) {
   if (!Unread().empty()) return;  // a key is there already
   if (Acquire() && !ended_) {
     WaitReadable(fd_, milliseconds);
@@ -339,7 +341,7 @@ void Terminal::WaitBrieflyForKey(int milliseconds) {
   ::nanosleep(&pause, nullptr);
 }
 
-void Terminal::StartCount(PressWatch& watch) {
+void PosixTerminal::StartCount(PressWatch& watch) {
   watch.continues = continues_;
   watch.keyboard = Acquire() && !ended_;
   watch.waiting = watch.keyboard ? BytesWaiting(fd_) : 0;
@@ -355,8 +357,8 @@ void Terminal::StartCount(PressWatch& watch) {
   }
 }
 
-void Terminal::SleepWithoutKeyboard(const PressWatch& watch,
-                                    std::int64_t left_ns) {
+void PosixTerminal::SleepWithoutKeyboard(const PressWatch& watch,
+                                         std::int64_t left_ns) {
   // Signals are held from the look at the continues until the sleep has
   // begun, so that a continue in between still ends the sleep.
   sigset_t all;
@@ -371,7 +373,8 @@ void Terminal::SleepWithoutKeyboard(const PressWatch& watch,
   ::sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
-short Terminal::SleepForByte(const PressWatch& watch, std::int64_t left_ns) {
+short PosixTerminal::SleepForByte(const PressWatch& watch,
+                                  std::int64_t left_ns) {
   if (watch.checking_count) {
     // The terminal is readable all along: a poll would not sleep.
     const std::int64_t pause_ns = std::min<std::int64_t>(
@@ -390,7 +393,7 @@ short Terminal::SleepForByte(const PressWatch& watch, std::int64_t left_ns) {
   return ready < 0 && errno != EINTR ? POLLERR : 0;
 }
 
-bool Terminal::KeyBesideTheAnswer(PressWatch& watch, int now_waiting) {
+bool PosixTerminal::KeyBesideTheAnswer(PressWatch& watch, int now_waiting) {
   // What came may be the late answer to the cursor request, which is no
   // key: it is read to be taken in. What else is read stays unread for the
   // next reader, the program or, given back, the shell.
@@ -408,7 +411,7 @@ bool Terminal::KeyBesideTheAnswer(PressWatch& watch, int now_waiting) {
   return false;
 }
 
-void Terminal::ReadableWithoutByte(PressWatch& watch) {
+void PosixTerminal::ReadableWithoutByte(PressWatch& watch) {
   if (watch.readable_without_byte) {
     watch.checking_count = true;
   } else {
@@ -417,7 +420,7 @@ void Terminal::ReadableWithoutByte(PressWatch& watch) {
   }
 }
 
-bool Terminal::WaitForNewKey(std::int64_t deadline_ns) {
+bool PosixTerminal::WaitForNewKey(std::int64_t deadline_ns) {
   PressWatch watch;
   StartCount(watch);
   bool arrived = false;
@@ -472,20 +475,20 @@ bool Terminal::WaitForNewKey(std::int64_t deadline_ns) {
   return arrived;
 }
 
-bool Terminal::WaitForKey(int milliseconds) {
+bool PosixTerminal::WaitForKey(int milliseconds) {
   if (!Unread().empty()) return true;  // a key is there already
   // A terminal that hangs up gives no bytes: the wait ends then too.
   return Acquire() && ReadByte(milliseconds) == ByteRead::kByte;
 }
 
-void Terminal::DiscardKeys() {
+void PosixTerminal::DiscardKeys() {
   if (!Acquire()) return;
   ::tcflush(fd_, TCIFLUSH);
   Consume(static_cast<std::size_t>(unread_end_ - unread_begin_));
   typed_ahead_ = 0;
 }
 
-void Terminal::GiveBackUnread() {
+void PosixTerminal::GiveBackUnread() {
   const sig_atomic_t begin = unread_begin_;
   if (fd_ < 0 || !raw_ || (begin >= unread_end_ && !answer_.owed())) return;
 #ifdef TIOCSTI

@@ -16,12 +16,12 @@
 
 namespace zambrik {
 
-class Terminal : private OwedCursorAnswer::Source {
+class PosixTerminal : private OwedCursorAnswer::Source {
  public:
-  Terminal() = default;
-  ~Terminal() { Restore(); }
-  Terminal(const Terminal&) = delete;
-  Terminal& operator=(const Terminal&) = delete;
+  PosixTerminal() = default;
+  ~PosixTerminal() { Restore(); }
+  PosixTerminal(const PosixTerminal&) = delete;
+  PosixTerminal& operator=(const PosixTerminal&) = delete;
 
   /// Opens the controlling terminal and puts it in raw mode, unless it is
   /// in raw mode already. Whether the keyboard can be used: not in the

@@ -1,5 +1,6 @@
 #include "platform/windows/dos_path.h"
 
+#include "platform/cp437.h"
 #include "platform/windows/text.h"
 
 namespace zambrik {
@@ -9,16 +10,6 @@ namespace {
 constexpr std::u16string_view kNoWindowsCharacters = u"?*<>|\":";
 
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
-
-char FoldCase(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
-bool SameButForCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
-  }
-  return true;
-}
 
 bool IsDriveLetter(char16_t c) {
   return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
