@@ -129,12 +129,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE int zambrik_page_gives_key(int modifiers) {
              : 0;
 }
 
-MonotonicTime MonotonicNanoseconds() {
-  // performance.now(): milliseconds with a fraction, from the page's start.
-  return static_cast<MonotonicTime>(emscripten_get_now() *
-                                    kNanosecondsPerMillisecond);
-}
-
 BrowserHost::BrowserHost(int argc, char** argv) {
   std::string line = argc > 0 ? Cp437OfUtf8(argv[0]) : std::string("zambrik");
   for (int i = 1; i < argc; ++i) {
