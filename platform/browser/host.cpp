@@ -5,10 +5,9 @@
 #include <cstdint>
 #include <limits>
 
+#include "platform/browser/command_line.h"
 #include "platform/browser/keys.h"
 #include "platform/browser/page_codes.h"
-#include "platform/browser/text.h"
-#include "platform/cmdline.h"
 #include "platform/cp437.h"
 
 // The page's side of the host, in Module.page (web/page.js). The waits are
@@ -129,18 +128,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE int zambrik_page_gives_key(int modifiers) {
              : 0;
 }
 
-BrowserHost::BrowserHost(int argc, char** argv) {
-  std::string line = argc > 0 ? Cp437OfUtf8(argv[0]) : std::string("zambrik");
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = Cp437OfUtf8(argv[i]);
-    if (i > 1) command_tail_ += ' ';
-    command_tail_ += argument;
-    line += ' ';
-    line += argument;
-  }
-  // The page's only environment entry: the command line, as a DOS shell
-  // that sets CMDLINE would give it.
-  environment_.push_back(std::string(kCmdlineEntryStart) + line);
+BrowserHost::BrowserHost(int argc, char** argv)
+    : command_tail_(CommandTailOfPageArguments(argc, argv)),
+      environment_{CmdlineEntryOfPageArguments(argc, argv)} {
   page_attach(asked_key, asked_code, kKeyTextSize);
 }
 
