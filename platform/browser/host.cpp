@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/browser/command_line.h"
+#include "platform/browser/errors.h"
 #include "platform/browser/keys.h"
 #include "platform/browser/page_codes.h"
 #include "platform/cp437.h"
@@ -200,7 +201,7 @@ void BrowserHost::DiscardKeys() { page_discard_keys(); }
 FileError BrowserHost::BeginOutputFile(std::string_view name,
                                        OutputFileId* id) {
   if (NamesADirectory(name)) return FileError::kPathNotFound;
-  if (page_has_storage() == 0) return FileError::kPathFileAccessError;
+  if (page_has_storage() == 0) return FileErrorOf(PageStore::kNoStorage);
   *id = new_contents_.Begin(name);
   return FileError::kNone;
 }
@@ -227,15 +228,7 @@ FileError BrowserHost::CommitOutputFile(OutputFileId id) {
                       static_cast<int>(file->content.size()), text.data(),
                       static_cast<int>(text.size())));
   new_contents_.Release(file);
-  switch (stored) {
-    case PageStore::kStored:
-      return FileError::kNone;
-    case PageStore::kFull:
-      return FileError::kDiskFull;
-    case PageStore::kNoStorage:
-      break;
-  }
-  return FileError::kPathFileAccessError;
+  return FileErrorOf(stored);
 }
 
 void BrowserHost::AbandonOutputFile(OutputFileId id) {
