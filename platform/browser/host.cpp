@@ -5,10 +5,9 @@
 #include <cstdint>
 #include <limits>
 
+#include "platform/browser/command_line.h"
 #include "platform/browser/keys.h"
 #include "platform/browser/page_codes.h"
-#include "platform/browser/text.h"
-#include "platform/cmdline.h"
 #include "platform/cp437.h"
 
 // The page's side of the host, in Module.page (web/page.js). The waits are
@@ -55,15 +54,6 @@ EM_ASYNC_JS(void, page_wait_for_press, (int presses, double deadline,
 EM_JS(void, page_output, (const char* bytes, int size), {
   Module.page.output(HEAPU8.slice(bytes, bytes + size));
 });
-// Stores the file's bytes, and its text in UTF-8 for showing; gives a
-// PageStore.
-EM_JS(int, page_store_file, (const char* name, const char* bytes, int size,
-                             const char* text, int text_size), {
-  return Module.page.storeFile(
-      UTF8ToString(name), HEAPU8.slice(bytes, bytes + size),
-      new TextDecoder().decode(HEAPU8.slice(text, text + text_size)));
-});
-EM_JS(int, page_has_storage, (), { return Module.page.hasStorage() ? 1 : 0; });
 EM_JS(void, page_end, (int status), { Module.page.end(status); });
 // Never settles: the instance stays where it ended until the page drops it.
 EM_ASYNC_JS(void, page_halt, (), { await new Promise(() => {}); });
@@ -112,12 +102,6 @@ double PageMilliseconds(MonotonicTime time) {
          static_cast<double>(kNanosecondsPerMillisecond);
 }
 
-// A DOS path holds a directory or a drive where it holds one of these; the
-// page's storage has neither.
-bool NamesADirectory(std::string_view name) {
-  return name.find_first_of("\\/:") != std::string_view::npos;
-}
-
 }  // namespace
 
 // Called by the page, between the program's own steps.
@@ -129,24 +113,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE int zambrik_page_gives_key(int modifiers) {
              : 0;
 }
 
-MonotonicTime MonotonicNanoseconds() {
-  // performance.now(): milliseconds with a fraction, from the page's start.
-  return static_cast<MonotonicTime>(emscripten_get_now() *
-                                    kNanosecondsPerMillisecond);
-}
-
-BrowserHost::BrowserHost(int argc, char** argv) {
-  std::string line = argc > 0 ? Cp437OfUtf8(argv[0]) : std::string("zambrik");
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = Cp437OfUtf8(argv[i]);
-    if (i > 1) command_tail_ += ' ';
-    command_tail_ += argument;
-    line += ' ';
-    line += argument;
-  }
-  // The page's only environment entry: the command line, as a DOS shell
-  // that sets CMDLINE would give it.
-  environment_.push_back(std::string(kCmdlineEntryStart) + line);
+BrowserHost::BrowserHost(int argc, char** argv)
+    : command_tail_(CommandTailOfPageArguments(argc, argv)),
+      environment_{CmdlineEntryOfPageArguments(argc, argv)} {
   page_attach(asked_key, asked_code, kKeyTextSize);
 }
 
@@ -213,55 +182,8 @@ void BrowserHost::WaitForNewKey(MonotonicTime deadline) {
 
 void BrowserHost::DiscardKeys() { page_discard_keys(); }
 
-FileError BrowserHost::BeginOutputFile(std::string_view name,
-                                       OutputFileId* id) {
-  if (NamesADirectory(name)) return FileError::kPathNotFound;
-  if (page_has_storage() == 0) return FileError::kPathFileAccessError;
-  *id = new_contents_.Begin(name);
-  return FileError::kNone;
-}
-
-FileError BrowserHost::WriteOutputFile(OutputFileId id,
-                                       std::string_view bytes) {
-  NewContents::File* file = new_contents_.Find(id);
-  if (file == nullptr) return FileError::kPathFileAccessError;
-  file->content += bytes;
-  return FileError::kNone;
-}
-
-FileError BrowserHost::CommitOutputFile(OutputFileId id) {
-  NewContents::File* file = new_contents_.Find(id);
-  if (file == nullptr) return FileError::kPathFileAccessError;
-  std::string text;
-  for (const char byte : file->content) {
-    AppendUtf8(text, static_cast<unsigned char>(byte) < 0x80
-                         ? static_cast<char32_t>(byte)
-                         : Cp437Character(static_cast<unsigned char>(byte)));
-  }
-  const auto stored = static_cast<PageStore>(
-      page_store_file(file->name.c_str(), file->content.data(),
-                      static_cast<int>(file->content.size()), text.data(),
-                      static_cast<int>(text.size())));
-  new_contents_.Release(file);
-  switch (stored) {
-    case PageStore::kStored:
-      return FileError::kNone;
-    case PageStore::kFull:
-      return FileError::kDiskFull;
-    case PageStore::kNoStorage:
-      break;
-  }
-  return FileError::kPathFileAccessError;
-}
-
-void BrowserHost::AbandonOutputFile(OutputFileId id) {
-  if (NewContents::File* file = new_contents_.Find(id)) {
-    new_contents_.Release(file);
-  }
-}
-
 void BrowserHost::CarryOutEndProcess(int status) {
-  new_contents_.Clear();
+  files_.AbandonAll();
   page_end(status);
   // An exit of emscripten's would throw through the page's event loop; the
   // instance rather stops for good, and the page lets it go.

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/browser/files.h"
 #include "platform/host.h"
-#include "platform/new_contents.h"
 
 namespace zambrik {
 
@@ -46,10 +46,16 @@ class BrowserHost final : public Host {
   void WaitForNewKey(MonotonicTime deadline) override;
   void DiscardKeys() override;
   MonotonicTime Now() override { return MonotonicNanoseconds(); }
-  FileError BeginOutputFile(std::string_view name, OutputFileId* id) override;
-  FileError WriteOutputFile(OutputFileId id, std::string_view bytes) override;
-  FileError CommitOutputFile(OutputFileId id) override;
-  void AbandonOutputFile(OutputFileId id) override;
+  FileError BeginOutputFile(std::string_view name, OutputFileId* id) override {
+    return files_.Begin(name, id);
+  }
+  FileError WriteOutputFile(OutputFileId id, std::string_view bytes) override {
+    return files_.Write(id, bytes);
+  }
+  FileError CommitOutputFile(OutputFileId id) override {
+    return files_.Commit(id);
+  }
+  void AbandonOutputFile(OutputFileId id) override { files_.Abandon(id); }
 
  protected:
   void CarryOutEndProcess(int status) override;
@@ -57,7 +63,7 @@ class BrowserHost final : public Host {
  private:
   std::string command_tail_;
   std::vector<std::string> environment_;
-  NewContents new_contents_;
+  BrowserFiles files_;
 };
 
 }  // namespace zambrik
