@@ -1003,6 +1003,7 @@ TEST_F(PosixFilesTest, NewLogGetsWhatANewFileThereGets) {
             EXPECT_TRUE(Replace("log.txt", "new").ok());
           },
           "no system call filter here");
+      if (IsSkipped()) return;
       EXPECT_EQ(Read("log.txt"), "new");
       EXPECT_EQ(PermissionsOf("log.txt"), PermissionsOf("made.txt"));
       EXPECT_EQ(PermissionsOf("log.txt"), default_acl ? 0664u : 0644u);
@@ -1085,6 +1086,7 @@ TEST_F(PosixFilesTest, StalledDirectoryLockHolderHoldsUpNoRun) {
       },
       "no system call filter here");
   ::close(directory);
+  if (IsSkipped()) return;
   EXPECT_EQ(Read("log.txt"), "new");
   EXPECT_EQ(Names(), std::vector<std::string>{"log.txt"});
 }
@@ -1177,6 +1179,7 @@ TEST_F(PosixFilesTest, LogWhoseAttributesCannotBeGivenIsWrittenInPlace) {
           EXPECT_TRUE(Replace("log.txt", "new").ok());
         },
         "no system call filter here");
+    if (IsSkipped()) return;
     EXPECT_EQ(Read("log.txt"), "new");
     EXPECT_EQ(InodeOf(PathOf("log.txt")), before);
     EXPECT_EQ(AttributeOf(PathOf("log.txt"), "user.note"), "kept");

@@ -83,10 +83,11 @@ bool SameModes(const termios& now, const termios& ours) {
 }  // namespace
 
 bool PosixTerminal::IsControllingTerminal(int fd) {
-  // Only the controlling terminal tells its session to the processes of
-  // that session; another terminal tells none (ENOTTY).
-  const pid_t session = ::tcgetsid(fd);
-  return session >= 0 && session == ::getsid(0);
+  // Only the controlling terminal names its foreground process group to a
+  // process; for any other terminal, another session's too, the call fails
+  // (ENOTTY). (Asking for the terminal's session would do as well, but not
+  // every emulation of the call answers it truly.)
+  return ::tcgetpgrp(fd) >= 0;
 }
 
 bool PosixTerminal::Foreground() const {

@@ -12,7 +12,7 @@
 #     see (TerminalEdge/EndSignal.GivesTheTerminalBack/{Segv,Bus,Fpe,Ill,Abrt}).
 #   - A limit of the address space (ulimit -v) is qemu's own: it cannot
 #     allocate its translator's buffer under the limit the test gives the
-#     program (TerminalEdge.ScreenThatCannotBeHadIsErrorSeven).
+#     program (TerminalEdge.HugeReportedSizeRunsInLittleMemory).
 #   - qemu refuses a filter of system calls (prctl PR_SET_SECCOMP), on
 #     which the fault sweep of the file code and a test of the permissions
 #     stand (PosixFilesFaultSweep.EachCallFailsWithEachErrnoInTurn,
@@ -165,11 +165,11 @@ case $triplet in
     ;;
 esac
 
-# The memory limit of ScreenThatCannotBeHadIsErrorSeven, 60 MiB.
+# The memory limit of HugeReportedSizeRunsInLittleMemory, 64 MiB.
 status=0
-(ulimit -v 61440 && exec "$qemu" "$work/limits") >"$work/memory.out" 2>&1 || status=$?
+(ulimit -v 65536 && exec "$qemu" "$work/limits") >"$work/memory.out" 2>&1 || status=$?
 if grep -qx ran "$work/memory.out"; then
-  fail "qemu now starts under a 60 MiB address space limit"
+  fail "qemu now starts under a 64 MiB address space limit"
 fi
 echo "memory limit: $(head -n 1 "$work/memory.out") (status $status)"
 
