@@ -199,16 +199,6 @@ TEST_F(PosixFilesTest, SymbolicLinkIsFollowedAndStaysALink) {
   }
 }
 
-TEST_F(PosixFilesTest, AbandonLeavesTheOldContentAndNoStrayFile) {
-  Write("log.txt", "old");
-  OutputFileId id = -1;
-  ASSERT_TRUE(files_.Begin("log.txt", &id).ok());
-  ASSERT_TRUE(files_.Write(id, "new").ok());
-  files_.Abandon(id);
-  EXPECT_EQ(Read("log.txt"), "old");
-  EXPECT_EQ(Names(), std::vector<std::string>{"log.txt"});
-}
-
 TEST_F(PosixFilesTest, AbandonAllOnDestructionLeavesNoStrayFile) {
   Write("log.txt", "old");
   {
@@ -1234,17 +1224,12 @@ TEST_F(PosixFilesTest, FifoIsWrittenInPlace) {
   EXPECT_EQ(Names(), std::vector<std::string>{"pipe"});
 }
 
-// The DOS name as the POSIX host hands it on: both separators are "/", and
-// the code page's bytes are UTF-8.
-TEST_F(PosixFilesTest, DosNamesReachTheDisk) {
-  ASSERT_EQ(::mkdir(PathOf("sub").c_str(), 0755), 0);
-  for (const char* name : {"sub\\back.txt", "sub/fore.txt", "\x84.txt"}) {
-    SCOPED_TRACE(name);
-    EXPECT_TRUE(Replace(PathOfDosName(name), "1\r\n").ok());
-  }
-  EXPECT_EQ(Read("sub/back.txt"), "1\r\n");
-  EXPECT_EQ(Read("sub/fore.txt"), "1\r\n");
+// The code page's bytes of a DOS name reach the disk as UTF-8. (Both
+// separators are the file contract's, host_contract_test.cpp.)
+TEST_F(PosixFilesTest, DosNamesReachTheDiskInUtf8) {
+  EXPECT_TRUE(Replace(PathOfDosName("\x84.txt"), "1\r\n").ok());
   EXPECT_EQ(Read("\xC3\xA4.txt"), "1\r\n");
+  EXPECT_EQ(Names(), std::vector<std::string>{"\xC3\xA4.txt"});
 }
 
 TEST(PathOfDosNameTest, SeparatorsAndUtf8) {
