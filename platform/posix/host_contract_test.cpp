@@ -1,9 +1,9 @@
-// The output files' contract of the Host interface, run against the POSIX
-// host in a fresh directory below /tmp. Each run of the host is a child
-// process of the test in a session of its own, as a real run is a process of
-// its own: the host takes over the signals and holds them once a file is in
-// place. Under the superuser the child runs as 'nobody', to whom permissions
-// apply.
+// The contracts of the Host interface run against the POSIX host: its output
+// files in a fresh directory below /tmp, and its environment. Each run of the
+// host is a child process of the test in a session of its own, as a real run
+// is a process of its own: the host takes over the signals and holds them
+// once a file is in place. For the files, under the superuser, the child
+// runs as 'nobody', to whom permissions apply.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -15,7 +15,9 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
+#include "platform/host_environment_contract_testing.h"
 #include "platform/host_file_system_contract_testing.h"
 #include "platform/posix/child_process_testing.h"
 #include "platform/posix/host.h"
@@ -96,6 +98,28 @@ INSTANTIATE_TYPED_TEST_SUITE_P(Posix, HostFileContract, PosixRoom,
                                ContractRoomName);
 INSTANTIATE_TYPED_TEST_SUITE_P(Posix, HostFileSystemContract, PosixRoom,
                                ContractRoomName);
+
+class PosixEnvironmentRoom : public HostEnvironmentRoom {
+ public:
+  void Run(const std::vector<std::string>& entries,
+           const std::function<void(const Host&)>& body) override {
+    RunInChild([&] {
+      ASSERT_GE(::setsid(), 0);
+      std::vector<std::string> texts = entries;
+      std::vector<char*> environment;
+      for (std::string& text : texts) environment.push_back(text.data());
+      environment.push_back(nullptr);
+      char program[] = "zambrik";
+      char command[] = "3+4";
+      char* arguments[] = {program, command, nullptr};
+      const PosixHost host(2, arguments, environment.data());
+      body(host);
+    });
+  }
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Posix, HostEnvironmentContract,
+                               PosixEnvironmentRoom, ContractRoomName);
 
 }  // namespace
 }  // namespace zambrik

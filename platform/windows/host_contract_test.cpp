@@ -1,6 +1,7 @@
-// The output files' contract of the Host interface, run against the Windows
-// host in a fresh directory of the system's temporary folder, made the
-// current directory while the host runs.
+// The contracts of the Host interface run against the Windows host: its
+// output files in a fresh directory of the system's temporary folder, made
+// the current directory while the host runs, and its environment, the
+// process's own with the entries given set in it while the host runs.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -10,7 +11,9 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "platform/host_environment_contract_testing.h"
 #include "platform/host_file_system_contract_testing.h"
 #include "platform/windows/host.h"
 
@@ -93,6 +96,38 @@ INSTANTIATE_TYPED_TEST_SUITE_P(Windows, HostFileContract, WindowsRoom,
                                ContractRoomName);
 INSTANTIATE_TYPED_TEST_SUITE_P(Windows, HostFileSystemContract, WindowsRoom,
                                ContractRoomName);
+
+class WindowsEnvironmentRoom : public HostEnvironmentRoom {
+ public:
+  void Run(const std::vector<std::string>& entries,
+           const std::function<void(const Host&)>& body) override {
+    std::vector<std::wstring> names = {L"CMDLINE"};
+    ASSERT_TRUE(::SetEnvironmentVariableW(L"CMDLINE", nullptr) ||
+                ::GetLastError() == ERROR_ENVVAR_NOT_FOUND);
+    for (const std::string& entry : entries) {
+      const std::size_t equals = entry.find('=');
+      ASSERT_NE(equals, std::string::npos) << entry;
+      // Printable ASCII: each byte is its UTF-16 unit.
+      const std::wstring name(
+          entry.begin(), entry.begin() + static_cast<std::ptrdiff_t>(equals));
+      const std::wstring value(
+          entry.begin() + static_cast<std::ptrdiff_t>(equals) + 1, entry.end());
+      ASSERT_TRUE(::SetEnvironmentVariableW(name.c_str(), value.c_str()))
+          << entry;
+      names.push_back(name);
+    }
+    {
+      const WindowsHost host;
+      body(host);
+    }
+    for (const std::wstring& name : names) {
+      ::SetEnvironmentVariableW(name.c_str(), nullptr);
+    }
+  }
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Windows, HostEnvironmentContract,
+                               WindowsEnvironmentRoom, ContractRoomName);
 
 }  // namespace
 }  // namespace zambrik
