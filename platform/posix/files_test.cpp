@@ -199,16 +199,6 @@ TEST_F(PosixFilesTest, SymbolicLinkIsFollowedAndStaysALink) {
   }
 }
 
-TEST_F(PosixFilesTest, AbandonLeavesTheOldContentAndNoStrayFile) {
-  Write("log.txt", "old");
-  OutputFileId id = -1;
-  ASSERT_TRUE(files_.Begin("log.txt", &id).ok());
-  ASSERT_TRUE(files_.Write(id, "new").ok());
-  files_.Abandon(id);
-  EXPECT_EQ(Read("log.txt"), "old");
-  EXPECT_EQ(Names(), std::vector<std::string>{"log.txt"});
-}
-
 TEST_F(PosixFilesTest, AbandonAllOnDestructionLeavesNoStrayFile) {
   Write("log.txt", "old");
   {
@@ -239,17 +229,32 @@ TEST_F(PosixFilesTest, FailingCommitLeavesWhatWasThereAndNoStrayFile) {
 }
 
 // Permissions bind every user but the superuser: these checks run as one
-// they bind.
-TEST_F(PosixFilesTest, ReadOnlyFileFailsAtOpening) {
+// they bind. Each failure comes at its step, and nothing is touched.
+TEST_F(PosixFilesTest, PermissionFailuresAtTheirStep) {
   Write("log.txt", "old");
   ASSERT_EQ(::chmod(PathOf("log.txt").c_str(), 0444), 0);
+  ASSERT_EQ(::mkdir(PathOf("locked").c_str(), 0555), 0);
+  const struct {
+    const char* name;
+    int error;
+    FileStep step;
+  } cases[] = {
+      // A read-only file.
+      {"log.txt", EACCES, FileStep::kOpen},
+      // A new file in a read-only directory.
+      {"locked/log.txt", EACCES, FileStep::kCreate},
+  };
   RunAsUnprivileged(scratch_.path(), [&] {
-    OutputFileId id = -1;
-    const FileStatus status = files_.Begin("log.txt", &id);
-    EXPECT_EQ(status.error, EACCES);
-    EXPECT_EQ(status.step, FileStep::kOpen);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      OutputFileId id = -1;
+      const FileStatus status = files_.Begin(c.name, &id);
+      EXPECT_EQ(status.error, c.error);
+      EXPECT_EQ(status.step, c.step);
+    }
     EXPECT_EQ(Read("log.txt"), "old");
-    EXPECT_EQ(Names(), std::vector<std::string>{"log.txt"});
+    EXPECT_EQ(Names(), (std::vector<std::string>{"locked", "log.txt"}));
+    EXPECT_TRUE(Names("locked").empty());
   });
 }
 
@@ -266,17 +271,6 @@ TEST_F(PosixFilesTest, FileInADirectoryThatTakesNoNewFileIsWrittenInPlace) {
     ASSERT_TRUE(files_.Commit(id).ok());
     EXPECT_EQ(Read("locked/log.txt"), "new");
     EXPECT_EQ(Names("locked"), std::vector<std::string>{"log.txt"});
-  });
-}
-
-TEST_F(PosixFilesTest, NewFileInAReadOnlyDirectoryFailsAtCreating) {
-  ASSERT_EQ(::mkdir(PathOf("locked").c_str(), 0555), 0);
-  RunAsUnprivileged(scratch_.path(), [&] {
-    OutputFileId id = -1;
-    const FileStatus status = files_.Begin("locked/log.txt", &id);
-    EXPECT_EQ(status.error, EACCES);
-    EXPECT_EQ(status.step, FileStep::kCreate);
-    EXPECT_TRUE(Names("locked").empty());
   });
 }
 
@@ -495,6 +489,15 @@ TEST_F(PosixFilesTest, NewContentHasNoNameUntilTheCommit) {
 }
 
 #ifdef __linux__
+/// Puts `filter` before every later system call of this process. For good:
+/// only in a child process.
+template <std::size_t kLength>
+bool InstallFilter(sock_filter (&filter)[kLength]) {
+  const sock_fprog program{static_cast<unsigned short>(kLength), filter};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
 /// Makes every later call `call` of this process fail with `error`, as on
 /// a file system that cannot do what it asks. For good: only in a child
 /// process.
@@ -505,10 +508,7 @@ bool FailEvery(unsigned call, unsigned error) {
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | error),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
   };
-  const sock_fprog program{static_cast<unsigned short>(std::size(filter)),
-                           filter};
-  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+  return InstallFilter(filter);
 }
 
 // A fresh file that cannot be given the old file's permissions must not
@@ -969,10 +969,7 @@ bool RefuseUnnamedFiles() {
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
   };
-  const sock_fprog program{static_cast<unsigned short>(std::size(filter)),
-                           filter};
-  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+  return InstallFilter(filter);
 }
 
 // A new log in a directory with a default ACL gets what any new file made
@@ -1014,47 +1011,66 @@ TEST_F(PosixFilesTest, NewLogGetsWhatANewFileThereGets) {
   Shell("setfacl -k " + scratch_.path());
 }
 
+/// A run in a child process that begins `name`, writes "mine" to it, says
+/// so with a byte on `ready`, and commits once a byte comes on `go`; with
+/// `named`, on a system that makes it give its fresh file a name. It ends
+/// with 0 when all went well, kChildCannotRun where it cannot refuse
+/// itself unnamed files. `pid` is -1 when it could not start.
+struct LiveRun {
+  pid_t pid = -1;
+  int ready = -1;  // the read end
+  int go = -1;     // the write end
+};
+
+LiveRun StartLiveRun(PosixFiles& files, const std::string& name, bool named) {
+  int ready[2];
+  int go[2];
+  if (::pipe(ready) != 0) return LiveRun{};
+  if (::pipe(go) != 0) {
+    for (const int fd : ready) ::close(fd);
+    return LiveRun{};
+  }
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    char byte = 0;
+    if (named && !RefuseUnnamedFiles()) ::_exit(kChildCannotRun);
+    OutputFileId id = -1;
+    if (!files.Begin(name, &id).ok() || !files.Write(id, "mine").ok()) {
+      ::_exit(1);
+    }
+    if (::write(ready[1], "r", 1) != 1 || ::read(go[0], &byte, 1) != 1) {
+      ::_exit(2);
+    }
+    ::_exit(files.Commit(id).ok() ? 0 : 3);
+  }
+  // Only the child writes "ready" and reads "go": a child that ends early
+  // must end the read on `ready`, not leave it waiting on our own write end.
+  ::close(ready[1]);
+  ::close(go[0]);
+  return LiveRun{pid, ready[0], go[1]};
+}
+
 // A run that writes its log in a fresh file with a name, and is still at
 // it, keeps that file while another run in the same directory looks for
 // strays and writes its own log; then it puts its log in place.
 TEST_F(PosixFilesTest, LiveRunsFreshFileIsNeverTaken) {
   Write("log.txt", "old");
   Write("other.txt", "old");
-  int ready[2];
-  int go[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  ASSERT_EQ(::pipe(go), 0);
-  std::fflush(nullptr);
-  const pid_t live = ::fork();
-  ASSERT_GE(live, 0);
-  if (live == 0) {
-    char byte = 0;
-    if (!RefuseUnnamedFiles()) ::_exit(kChildCannotRun);
-    OutputFileId id = -1;
-    if (!files_.Begin("log.txt", &id).ok() || !files_.Write(id, "mine").ok()) {
-      ::_exit(1);
-    }
-    if (::write(ready[1], "r", 1) != 1 || ::read(go[0], &byte, 1) != 1) {
-      ::_exit(2);
-    }
-    ::_exit(files_.Commit(id).ok() ? 0 : 3);
-  }
-  // Only the child writes "ready" and reads "go": a child that ends early
-  // must end the read below, not leave it waiting on our own write end.
-  ::close(ready[1]);
-  ::close(go[0]);
+  const LiveRun live = StartLiveRun(files_, "log.txt", true);
+  ASSERT_GE(live.pid, 0);
   char byte = 0;
-  const bool started = ::read(ready[0], &byte, 1) == 1;
+  const bool started = ::read(live.ready, &byte, 1) == 1;
   std::vector<std::string> during;
   if (started) {
     during = Names();
     EXPECT_TRUE(Replace("other.txt", "theirs").ok());
     EXPECT_EQ(Names(), during);
-    EXPECT_EQ(::write(go[1], "g", 1), 1);
+    EXPECT_EQ(::write(live.go, "g", 1), 1);
   }
   int status = 0;
-  ASSERT_EQ(::waitpid(live, &status, 0), live);
-  for (const int fd : {ready[0], go[1]}) ::close(fd);
+  ASSERT_EQ(::waitpid(live.pid, &status, 0), live.pid);
+  for (const int fd : {live.ready, live.go}) ::close(fd);
   ASSERT_TRUE(WIFEXITED(status));
   if (WEXITSTATUS(status) == kChildCannotRun) {
     GTEST_SKIP() << "no system call filter here";
@@ -1113,29 +1129,10 @@ TEST_F(PosixFilesTest, ViewsThatShareNoLocksTakeNoLiveFile) {
   // Through the mount, the dead run's file stays too.
   EXPECT_TRUE(Replace("view/other.txt", "through the mount").ok());
   EXPECT_EQ(Read(dead), "1 + 1 = 2\r\n");
-  int ready[2];
-  int go[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  ASSERT_EQ(::pipe(go), 0);
-  std::fflush(nullptr);
-  const pid_t live = ::fork();
-  ASSERT_GE(live, 0);
-  if (live == 0) {
-    char byte = 0;
-    OutputFileId id = -1;
-    if (!files_.Begin("view/log.txt", &id).ok() ||
-        !files_.Write(id, "mine").ok()) {
-      ::_exit(1);
-    }
-    if (::write(ready[1], "r", 1) != 1 || ::read(go[0], &byte, 1) != 1) {
-      ::_exit(2);
-    }
-    ::_exit(files_.Commit(id).ok() ? 0 : 3);
-  }
-  ::close(ready[1]);
-  ::close(go[0]);
+  const LiveRun live = StartLiveRun(files_, "view/log.txt", false);
+  ASSERT_GE(live.pid, 0);
   char byte = 0;
-  const bool started = ::read(ready[0], &byte, 1) == 1;
+  const bool started = ::read(live.ready, &byte, 1) == 1;
   std::vector<std::string> during;
   if (started) {
     during = Names("under");
@@ -1144,11 +1141,11 @@ TEST_F(PosixFilesTest, ViewsThatShareNoLocksTakeNoLiveFile) {
     expected.erase(std::find(expected.begin(), expected.end(),
                              ".zambrik~DeadDeadDeadDead.new"));
     EXPECT_EQ(Names("under"), expected);
-    EXPECT_EQ(::write(go[1], "g", 1), 1);
+    EXPECT_EQ(::write(live.go, "g", 1), 1);
   }
   int status = 0;
-  ASSERT_EQ(::waitpid(live, &status, 0), live);
-  for (const int fd : {ready[0], go[1]}) ::close(fd);
+  ASSERT_EQ(::waitpid(live.pid, &status, 0), live.pid);
+  for (const int fd : {live.ready, live.go}) ::close(fd);
   Shell("umount " + PathOf("view"));
   ASSERT_TRUE(started);
   ASSERT_TRUE(WIFEXITED(status));
@@ -1214,40 +1211,42 @@ TEST_F(PosixFilesTest, PathFailuresAtOpening) {
   EXPECT_TRUE(Names("sub").empty());
 }
 
-TEST_F(PosixFilesTest, DeviceIsWrittenInPlace) {
-  // /dev/null cannot be replaced, and its directory takes no fresh file.
-  ASSERT_TRUE(Replace("/dev/null", "abc").ok());
-  struct stat info {};
-  ASSERT_EQ(::stat("/dev/null", &info), 0);
-  EXPECT_TRUE(S_ISCHR(info.st_mode));
-}
-
-TEST_F(PosixFilesTest, FifoIsWrittenInPlace) {
+// A device or a FIFO cannot be replaced: the bytes go in as they come, and
+// it stays what it was. (/dev/null's directory takes no fresh file either.)
+TEST_F(PosixFilesTest, DeviceAndFifoAreWrittenInPlace) {
   ASSERT_EQ(::mkfifo(PathOf("pipe").c_str(), 0644), 0);
   const int reader = ::open(PathOf("pipe").c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
-  ASSERT_TRUE(Replace("pipe", "abc").ok());
-  char buffer[8] = {};
-  EXPECT_EQ(::read(reader, buffer, sizeof buffer), 3);
+  const struct {
+    std::string path;
+    mode_t type;
+    int reader;  // where the bytes can be read back, or -1
+  } cases[] = {
+      {"/dev/null", S_IFCHR, -1},
+      {PathOf("pipe"), S_IFIFO, reader},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    ASSERT_TRUE(Replace(c.path, "abc").ok());
+    if (c.reader >= 0) {
+      char buffer[8] = {};
+      EXPECT_EQ(::read(c.reader, buffer, sizeof buffer), 3);
+      EXPECT_EQ(std::string(buffer), "abc");
+    }
+    struct stat info {};
+    ASSERT_EQ(::lstat(c.path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & S_IFMT, c.type);
+  }
   ::close(reader);
-  EXPECT_EQ(std::string(buffer), "abc");
-  struct stat info {};
-  ASSERT_EQ(::lstat(PathOf("pipe").c_str(), &info), 0);
-  EXPECT_TRUE(S_ISFIFO(info.st_mode));
   EXPECT_EQ(Names(), std::vector<std::string>{"pipe"});
 }
 
-// The DOS name as the POSIX host hands it on: both separators are "/", and
-// the code page's bytes are UTF-8.
-TEST_F(PosixFilesTest, DosNamesReachTheDisk) {
-  ASSERT_EQ(::mkdir(PathOf("sub").c_str(), 0755), 0);
-  for (const char* name : {"sub\\back.txt", "sub/fore.txt", "\x84.txt"}) {
-    SCOPED_TRACE(name);
-    EXPECT_TRUE(Replace(PathOfDosName(name), "1\r\n").ok());
-  }
-  EXPECT_EQ(Read("sub/back.txt"), "1\r\n");
-  EXPECT_EQ(Read("sub/fore.txt"), "1\r\n");
+// The code page's bytes of a DOS name reach the disk as UTF-8. (Both
+// separators are the file contract's, host_contract_test.cpp.)
+TEST_F(PosixFilesTest, DosNamesReachTheDiskInUtf8) {
+  EXPECT_TRUE(Replace(PathOfDosName("\x84.txt"), "1\r\n").ok());
   EXPECT_EQ(Read("\xC3\xA4.txt"), "1\r\n");
+  EXPECT_EQ(Names(), std::vector<std::string>{"\xC3\xA4.txt"});
 }
 
 TEST(PathOfDosNameTest, SeparatorsAndUtf8) {

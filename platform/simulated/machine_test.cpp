@@ -210,18 +210,16 @@ TEST(SimulatedMachineEndProcessTest, ThrowsTheStatusAndRecordsIt) {
 // --- Files
 // ---------------------------------------------------------------------
 
-TEST(SimulatedMachineFilesTest, NewContentTakesThePlaceAtTheCommit) {
+// Nothing is encoded: the code page's bytes are kept as they are. (What
+// every host does to an output file is host_contract_test.cpp's.)
+TEST(SimulatedMachineFilesTest, CodePageBytesAreKeptAsTheyAre) {
   SimulatedMachine machine;
-  machine.WriteFile("log.txt", "old");
   OutputFileId id = -1;
   ASSERT_EQ(machine.BeginOutputFile("log.txt", &id), FileError::kNone);
   ASSERT_EQ(machine.WriteOutputFile(id, "ne"), FileError::kNone);
-  ASSERT_EQ(machine.WriteOutputFile(id, "w\x84"), FileError::kNone);
-  EXPECT_EQ(machine.ReadFile("log.txt"), "old");
+  ASSERT_EQ(machine.WriteOutputFile(id, "w\x84\xDB"), FileError::kNone);
   ASSERT_EQ(machine.CommitOutputFile(id), FileError::kNone);
-  EXPECT_EQ(machine.ReadFile("log.txt"), "new\x84");
-  // The id is released.
-  EXPECT_NE(machine.WriteOutputFile(id, "x"), FileError::kNone);
+  EXPECT_EQ(machine.ReadFile("log.txt"), "new\x84\xDB");
 }
 
 TEST(SimulatedMachineFilesTest, AbandonAndEndProcessLeaveTheOldContent) {

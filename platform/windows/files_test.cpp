@@ -1,5 +1,7 @@
 // The output files of the Windows host against a real file system, in a
-// fresh directory of the system's temporary folder.
+// fresh directory of the system's temporary folder: what is its own (the
+// sharing of a file held open, devices, drives, its slots). What every host
+// does to an output file is host_contract_test.cpp's.
 
 #include "platform/windows/files.h"
 
@@ -18,7 +20,6 @@ namespace zambrik {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::string_literals;
 
 /// Files by name with their content; a directory as "name/" with none.
 using Tree = std::map<std::string, std::string>;
@@ -26,8 +27,6 @@ using Tree = std::map<std::string, std::string>;
 constexpr FileError kNone = FileError::kNone;
 constexpr FileError kTooManyFiles = FileError::kTooManyFiles;
 constexpr FileError kPermissionDenied = FileError::kPermissionDenied;
-constexpr FileError kPathFileAccessError = FileError::kPathFileAccessError;
-constexpr FileError kPathNotFound = FileError::kPathNotFound;
 
 class WindowsFilesTest : public FreshDirectoryTest {
  protected:
@@ -75,39 +74,11 @@ class WindowsFilesTest : public FreshDirectoryTest {
   }
 };
 
-TEST_F(WindowsFilesTest, NewFileAppearsOnlyWhenCommitted) {
-  WindowsFiles files;
-  OutputFileId id = -1;
-  ASSERT_EQ(files.Begin(Path("zambrik.txt"), &id), kNone);
-  ASSERT_EQ(files.Write(id, "3 + 4 = 7\r\n"), kNone);
-  EXPECT_EQ(Files().count("zambrik.txt"), 0u) << "before the commit";
-  ASSERT_EQ(files.Commit(id), kNone);
-  EXPECT_EQ(Files(), (Tree{{"zambrik.txt", "3 + 4 = 7\r\n"}}));
-}
-
-TEST_F(WindowsFilesTest, OldContentStaysWholeUntilTheCommit) {
-  MakeFile("zambrik.txt", "old line\r\n");
-  WindowsFiles files;
-  OutputFileId id = -1;
-  ASSERT_EQ(files.Begin(Path("zambrik.txt"), &id), kNone);
-  ASSERT_EQ(files.Write(id, "new"), kNone);
-  EXPECT_EQ(Files()["zambrik.txt"], "old line\r\n");
-  ASSERT_EQ(files.Write(id, " line\r\n"), kNone);
-  ASSERT_EQ(files.Commit(id), kNone);
-  EXPECT_EQ(Files(), (Tree{{"zambrik.txt", "new line\r\n"}}));
-}
-
-TEST_F(WindowsFilesTest, AbandonLeavesTheOldFileAndNoStrayFile) {
+// An end without a commit, the files' own end, drops the new content: the
+// old file stays, and no stray one.
+TEST_F(WindowsFilesTest, AnEndWithoutACommitLeavesTheOldFile) {
   MakeFile("zambrik.txt", "old\r\n");
   {
-    WindowsFiles files;
-    OutputFileId id = -1;
-    ASSERT_EQ(files.Begin(Path("zambrik.txt"), &id), kNone);
-    ASSERT_EQ(files.Write(id, "new\r\n"), kNone);
-    files.Abandon(id);
-  }
-  {
-    // An end without a commit drops the new content too.
     WindowsFiles files;
     OutputFileId id = -1;
     ASSERT_EQ(files.Begin(Path("zambrik.txt"), &id), kNone);
@@ -116,62 +87,12 @@ TEST_F(WindowsFilesTest, AbandonLeavesTheOldFileAndNoStrayFile) {
   EXPECT_EQ(Files(), (Tree{{"zambrik.txt", "old\r\n"}}));
 }
 
-TEST_F(WindowsFilesTest, BytesGoOutAsTheyAre) {
-  // No translation of line ends, and code page 437 bytes as they are.
-  const std::string bytes = "a\nb\r\n\x84\x9A\x00z"s;
+TEST_F(WindowsFilesTest, CodePageBytesGoOutAsTheyAre) {
+  // The upper half of code page 437 as it is: nothing is encoded.
+  const std::string bytes = "a\x84\x9A\xDB\xFFz";
   WindowsFiles files;
   ASSERT_EQ(PutOut(files, Path("bytes.txt"), bytes), kNone);
   EXPECT_EQ(Files()["bytes.txt"], bytes);
-}
-
-// The program names its log file relative to the current directory, with
-// either separator.
-TEST_F(WindowsFilesTest, RelativeNamesReplaceTheirFiles) {
-  fs::create_directory(directory_ / "logs");
-  MakeFile("zambrik.txt", "old\r\n");
-  MakeFile("logs\\zambrik.txt", "old\r\n");
-  const fs::path before = fs::current_path();
-  fs::current_path(directory_);
-  WindowsFiles files;
-  const FileError plain = PutOut(files, u"zambrik.txt", "new\r\n");
-  const FileError slash = PutOut(files, u"logs/zambrik.txt", "newer\r\n");
-  fs::current_path(before);
-  EXPECT_EQ(plain, kNone);
-  EXPECT_EQ(slash, kNone);
-  EXPECT_EQ(Files(), (Tree{{"logs/", ""}, {"zambrik.txt", "new\r\n"}}));
-  std::ifstream file(directory_ / "logs" / "zambrik.txt", std::ios::binary);
-  std::ostringstream content;
-  content << file.rdbuf();
-  EXPECT_EQ(content.str(), "newer\r\n");
-}
-
-TEST_F(WindowsFilesTest, FailuresAreTheProgramsErrorNumbers) {
-  MakeFile("read-only.txt", "kept\r\n");
-  const std::u16string read_only = Path("read-only.txt");
-  ASSERT_TRUE(
-      ::SetFileAttributesW(reinterpret_cast<const wchar_t*>(read_only.c_str()),
-                           FILE_ATTRIBUTE_READONLY));
-  fs::create_directory(directory_ / "folder");
-  struct Case {
-    const char* name;
-    std::u16string path;
-    FileError error;
-  };
-  const Case cases[] = {
-      {"a read-only file", read_only, kPathFileAccessError},
-      {"a directory", Path("folder"), kPathFileAccessError},
-      {"a directory that is not there", Path("missing\\zambrik.txt"),
-       kPathNotFound},
-      {"a name in a file that is no directory",
-       Path("read-only.txt\\zambrik.txt"), kPathNotFound},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    WindowsFiles files;
-    OutputFileId id = -1;
-    EXPECT_EQ(files.Begin(c.path, &id), c.error);
-  }
-  EXPECT_EQ(Files(), (Tree{{"folder/", ""}, {"read-only.txt", "kept\r\n"}}));
 }
 
 TEST_F(WindowsFilesTest, AFileHeldWithoutSharingIsDenied) {
@@ -272,12 +193,6 @@ TEST_F(WindowsFilesTest, TwoFilesAtOnceAndNoMore) {
   EXPECT_EQ(files.Commit(first), kNone);
   EXPECT_EQ(files.Begin(Path("c.txt"), &third), kNone);
   EXPECT_EQ(third, first) << "the committed one's place is free again";
-}
-
-TEST_F(WindowsFilesTest, ANumberNotBegunFails) {
-  WindowsFiles files;
-  EXPECT_EQ(files.Write(0, "x"), kPathFileAccessError);
-  EXPECT_EQ(files.Commit(1), kPathFileAccessError);
 }
 
 }  // namespace
