@@ -7,7 +7,7 @@
 set(CMAKE_SYSTEM_NAME Linux)
 # ZAMBRIK_TARGET_ROOT, if given: a folder holding Debian packages of the
 # target's architecture unpacked (libvterm-dev, for the terminal tests), as
-# scripts/build-cpus makes it. try_compile's projects read this file again
+# scripts/test-cpus makes it. try_compile's projects read this file again
 # and need both too.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ZAMBRIK_CPU ZAMBRIK_TARGET_ROOT)
 

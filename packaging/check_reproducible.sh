@@ -59,7 +59,8 @@ compared=(build-release/posix/core/zambrik
   build-release/windows/packaging/windows/files/zambrik.exe
   build-release/web/site/zambrik.wasm build-release/web/site/zambrik.js)
 # The programs for the other CPUs, as built.
-for cpu in i686 aarch64 armv7 riscv64 ppc64le s390x; do
+cross_cpus=$(zambrik_cpus cross)
+for cpu in $cross_cpus; do
   compared+=("build-release/$cpu/core/zambrik")
 done
 # Everything in dist/ but the signatures, and the RPM packages and the rpm

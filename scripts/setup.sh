@@ -11,25 +11,95 @@ zambrik_install() {
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing ${missing[*]}" >&2
-  local sudo=()
-  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
   local log
   log=$(mktemp)
-  # Several builds of one machine may install at once: apt's own locks make
-  # the second fail rather than wait, so they take turns, and each waits for
-  # a package manager started by anything else.
-  if ! { "${sudo[@]}" flock /tmp/zambrik-apt.lock sh -c '
-      apt-get -o DPkg::Lock::Timeout=600 update -qq &&
-      DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
-        --no-install-recommends "$@"' apt "${missing[@]}"; } >"$log" 2>&1; then
-    cat "$log" >&2
+  zambrik_quietly "$log" zambrik_apt_install "${missing[@]}" || {
     rm -f "$log"
-    echo "Installing ${missing[*]} failed (apt's output is above)" >&2
+    return 1
+  }
+  rm -f "$log"
+}
+
+# zambrik_apt_install PACKAGE...: apt-get's install, as root. Several builds
+# of one machine may install at once: apt's own locks make the second fail
+# rather than wait, so they take turns, and each waits for a package manager
+# started by anything else.
+zambrik_apt_install() {
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  "${sudo[@]}" flock /tmp/zambrik-apt.lock sh -c '
+    apt-get -o DPkg::Lock::Timeout=600 update -qq &&
+    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+      --no-install-recommends "$@"' apt "$@"
+}
+
+# zambrik_quietly LOG COMMAND...: runs COMMAND with its output in the file
+# LOG, and shows that output only when COMMAND fails.
+zambrik_quietly() {
+  local log=$1
+  shift
+  if ! "$@" >"$log" 2>&1; then
+    cat "$log" >&2
+    echo "$(basename "$0"): $* failed (its output is above)" >&2
     return 1
   fi
-  rm -f "$log"
+}
+
+# zambrik_compare_sweeps COUNT REFERENCE NAME OTHER OTHER_NAME: the numeric
+# sweep (tests/sweep/numeric_sweep) of COUNT arguments written by one build
+# into the file REFERENCE and by another into OTHER must be the same, line
+# for line; when they are not, the first differences are shown.
+zambrik_compare_sweeps() {
+  local count=$1 reference=$2 name=$3 other=$4 other_name=$5
+  if [ ! -s "$reference" ]; then
+    echo "The sweep of $name ($reference) is empty" >&2
+    return 1
+  fi
+  if ! cmp -s "$reference" "$other"; then
+    echo "$other_name and $name differ on the sweep (first differences below):" >&2
+    diff "$reference" "$other" | head -20 >&2
+    return 1
+  fi
+  echo "$other_name: $count arguments each for sine, cosine, power, square root and arctangent, the same as $name's"
 }
 
 zambrik_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # Parallel jobs for builds and tests: ZAMBRIK_JOBS, or one for each processor.
 zambrik_jobs=${ZAMBRIK_JOBS:-$(nproc 2>/dev/null || echo 2)}
+
+# The CPUs of the Linux builds, in scripts/cpus.tsv: a line each, its fields
+# named by the first line, separated by tabs:
+#   cpu        the CPU as `uname -m` spells it there (the tarballs' name)
+#   triplet    the compilers' triplet (g++-TRIPLET)
+#   qemu       qemu-user's name of the CPU (qemu-NAME-static); - for the
+#              build machine's own, x86_64, which needs no qemu
+#   debian     Debian's architecture
+#   multiarch  the folder of its libraries under /usr/lib
+#   loader     the C library's loader
+#   deb        yes if a Debian package is made for it
+#   rpm        rpm's architecture
+zambrik_cpu_table=$zambrik_root/scripts/cpus.tsv
+
+# zambrik_cpus [cross]: the CPUs, or with "cross" those built with a cross
+# compiler and run under qemu, one a line; fails when there is none.
+zambrik_cpus() {
+  awk -F '\t' -v cross="${1:-}" '
+    NR > 1 && (cross == "" || $3 != "-") { print $1; found = 1 }
+    END { exit !found }' "$zambrik_cpu_table"
+}
+
+# zambrik_cpu CPU FIELD: the FIELD of CPU; fails, saying so, for a CPU or a
+# field that the table does not have.
+zambrik_cpu() {
+  awk -F '\t' -v cpu="$1" -v field="$2" '
+    NR == 1 {
+      for (i = 1; i <= NF; i++) if ($i == field) column = i
+      if (!column) exit 1
+      next
+    }
+    $1 == cpu { print $column; found = 1 }
+    END { exit !found }' "$zambrik_cpu_table" || {
+    echo "$(basename "$0"): scripts/cpus.tsv has no $2 for the CPU '$1'; its CPUs:" $(zambrik_cpus) >&2
+    return 1
+  }
+}

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Shows, with a small program of the target's for each, what qemu-user
 # cannot show, for which the tests named here run natively on x86-64 only
-# (scripts/build-cpus leaves them out under qemu):
+# (scripts/test-cpus leaves them out under qemu):
 #   tests/cpus/qemu_limits.sh TRIPLET QEMU
 # e.g. tests/cpus/qemu_limits.sh aarch64-linux-gnu qemu-aarch64-static.
 # Each limit is checked, not assumed: the script fails when qemu shows a
