@@ -43,6 +43,8 @@ TEST(Cp437Test, AsciiPassesBothWays) {
   for (int value = 0; value < 0x80; ++value) ascii += Byte(value);
   EXPECT_EQ(EncodeUtf8(ascii), ascii);
   EXPECT_EQ(DecodeUtf8(ascii), ascii);
+  EXPECT_EQ(EncodeUtf8(""), "");
+  EXPECT_EQ(DecodeUtf8(""), "");
 }
 
 TEST(Cp437Test, CharactersTheCodePageLacksBecomeQuestionMarks) {
@@ -83,6 +85,8 @@ TEST(Cp437Test, InvalidUtf8PassesByteForByte) {
       "\xF4\x90\x80\x80",  // past U+10FFFF
       "\xF5\x80\x80\x80",  // a lead byte UTF-8 never uses
       "\xFF",
+      "a\xFF"
+      "b",  // and between letters
   };
   for (const std::string_view bytes : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(bytes)));

@@ -6,7 +6,7 @@
 
 #include "platform/browser/errors.h"
 #include "platform/browser/page_codes.h"
-#include "platform/cp437.h"
+#include "platform/utf8.h"
 
 // The page's side of the files, in Module.page (web/page.js).
 
@@ -50,12 +50,7 @@ FileError BrowserFiles::Write(OutputFileId id, std::string_view bytes) {
 FileError BrowserFiles::Commit(OutputFileId id) {
   NewContents::File* file = new_contents_.Find(id);
   if (file == nullptr) return FileError::kPathFileAccessError;
-  std::string text;
-  for (const char byte : file->content) {
-    AppendUtf8(text, static_cast<unsigned char>(byte) < 0x80
-                         ? static_cast<char32_t>(byte)
-                         : Cp437Character(static_cast<unsigned char>(byte)));
-  }
+  const std::string text = EncodeUtf8(file->content);
   const auto stored = static_cast<PageStore>(
       page_store_file(file->name.c_str(), file->content.data(),
                       static_cast<int>(file->content.size()), text.data(),
