@@ -475,10 +475,10 @@ bool PosixTerminal::WaitForNewKey(std::int64_t deadline_ns) {
   return arrived;
 }
 
-bool PosixTerminal::WaitForKey(int milliseconds) {
+bool PosixTerminal::WaitForKey() {
   if (!Unread().empty()) return true;  // a key is there already
   // A terminal that hangs up gives no bytes: the wait ends then too.
-  return Acquire() && ReadByte(milliseconds) == ByteRead::kByte;
+  return Acquire() && ReadByte(-1) == ByteRead::kByte;
 }
 
 void PosixTerminal::DiscardKeys() {

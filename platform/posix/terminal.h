@@ -68,10 +68,10 @@ class PosixTerminal : private OwedCursorAnswer::Source {
   /// wakes early only when the terminal hangs up.
   void WaitBrieflyForKey(int milliseconds);
 
-  /// Waits until bytes of a key have come, at most `milliseconds` (-1: no
-  /// limit), and takes the first of them in for ReadKey. False when nothing
-  /// came: the time ran out, there is no keyboard, or it hung up.
-  bool WaitForKey(int milliseconds);
+  /// Waits, without a time limit, until bytes of a key have come, and takes
+  /// the first of them in for ReadKey. False when none can come: there is
+  /// no keyboard, or it hung up.
+  bool WaitForKey();
 
   /// Waits until `deadline_ns` on the monotonic clock, or until a byte
   /// beyond those already waiting arrives; that byte stays unread. Whether
