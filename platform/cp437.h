@@ -2,7 +2,7 @@
 
 // Code page 437, the program's own text: the Unicode character of each byte,
 // its screen picture, and the byte of a character, which every host converts
-// its texts through; and one character written as UTF-8.
+// its texts through.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,15 +26,6 @@ constexpr char kNoCp437Byte = '?';
 /// character the code page lacks. The pictures of 1 to 31 and 127 are screen
 /// glyphs, not characters, and are lacking too.
 char Cp437Byte(char32_t character);
-
-/// The most bytes that PutUtf8 writes.
-constexpr std::size_t kLongestUtf8 = 4;
-
-/// Writes the UTF-8 form of `character` at `out`; the number of bytes.
-std::size_t PutUtf8(char32_t character, char* out);
-
-/// Appends the UTF-8 form of `character` to `out`.
-void AppendUtf8(std::string& out, char32_t character);
 
 /// Whether two names are the same as DOS compares them: without regard to
 /// the case of 'A' to 'Z', every other byte as it is.

@@ -8,8 +8,8 @@
 // DOS name checks).
 //
 // Implementations: PosixHost (a POSIX terminal and file system),
-// WindowsHost (the Windows console and file system) and the
-// SimulatedMachine (tests).
+// WindowsHost (the Windows console and file system), BrowserHost (a web
+// page and its storage) and the SimulatedMachine (tests).
 //
 // Text. Every text crossing the interface is code page 437 bytes, as the
 // program holds it inside. Each host converts at its own boundary: the POSIX
@@ -17,7 +17,10 @@
 // input) and encodes it going out (screen, redirected output, files, file
 // names); the Windows host converts from and to UTF-16 where the system
 // speaks it (command line, environment, keys, screen, file names) and
-// passes the bytes of redirected input and output and of files as they are.
+// passes the bytes of redirected input and output and of files as they are;
+// the web page's host decodes the UTF-8 the page hands it (the command,
+// keys) and gives the page Unicode characters for the screen and, beside a
+// file's bytes, its UTF-8 for showing.
 //
 // Screen. With standard output the console, the program calls StartScreen
 // once and then hands every change to DrawScreen: cells (code page 437

@@ -13,6 +13,15 @@
 
 namespace zambrik {
 
+/// The most bytes that PutUtf8 writes.
+constexpr std::size_t kLongestUtf8 = 4;
+
+/// Writes the UTF-8 form of `character` at `out`; the number of bytes.
+std::size_t PutUtf8(char32_t character, char* out);
+
+/// Appends the UTF-8 form of `character` to `out`.
+void AppendUtf8(std::string& out, char32_t character);
+
 /// Whether `byte` continues a UTF-8 sequence (10xxxxxx).
 constexpr bool IsUtf8Continuation(unsigned char byte) {
   return (byte & 0xC0) == 0x80;

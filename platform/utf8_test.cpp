@@ -43,6 +43,8 @@ TEST(Cp437Test, AsciiPassesBothWays) {
   for (int value = 0; value < 0x80; ++value) ascii += Byte(value);
   EXPECT_EQ(EncodeUtf8(ascii), ascii);
   EXPECT_EQ(DecodeUtf8(ascii), ascii);
+  EXPECT_EQ(EncodeUtf8(""), "");
+  EXPECT_EQ(DecodeUtf8(""), "");
 }
 
 TEST(Cp437Test, CharactersTheCodePageLacksBecomeQuestionMarks) {
@@ -83,6 +85,8 @@ TEST(Cp437Test, InvalidUtf8PassesByteForByte) {
       "\xF4\x90\x80\x80",  // past U+10FFFF
       "\xF5\x80\x80\x80",  // a lead byte UTF-8 never uses
       "\xFF",
+      "a\xFF"
+      "b",  // and between letters
   };
   for (const std::string_view bytes : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(bytes)));
@@ -171,6 +175,39 @@ TEST(Utf8CodePointTest, FirstCharacterAsUnicode) {
       EXPECT_EQ(static_cast<unsigned long>(decoded.character),
                 static_cast<unsigned long>(c.character));
     }
+  }
+}
+
+TEST(PutUtf8Test, EachLengthAndItsBoundaries) {
+  using namespace std::string_literals;
+  const struct {
+    char32_t character;
+    std::string utf8;
+  } cases[] = {
+      {0, "\0"s},
+      {U'A', "A"},
+      {0x7F, "\x7F"},
+      {0x80, "\xC2\x80"},
+      {0x7FF, "\xDF\xBF"},
+      {0x800, "\xE0\xA0\x80"},
+      {0x2302, "\xE2\x8C\x82"},  // the house glyph of byte 0x7F
+      {0xFFFF, "\xEF\xBF\xBF"},
+      {0x10000, "\xF0\x90\x80\x80"},
+      {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "U+" << std::hex
+                                    << static_cast<unsigned long>(c.character));
+    char bytes[kLongestUtf8];
+    const std::size_t length = PutUtf8(c.character, bytes);
+    EXPECT_EQ(std::string(bytes, length), c.utf8);
+    std::string appended = "x";
+    AppendUtf8(appended, c.character);
+    EXPECT_EQ(appended, "x" + c.utf8);
+    const Utf8CodePoint decoded = FirstUtf8CodePoint(c.utf8, false);
+    EXPECT_EQ(decoded.length, c.utf8.size());
+    EXPECT_EQ(static_cast<unsigned long>(decoded.character),
+              static_cast<unsigned long>(c.character));
   }
 }
 

@@ -15,7 +15,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "platform/cp437.h"
+#include "platform/utf8.h"
 
 namespace zambrik::terminal_harness {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "platform/browser/errors.h"
 #include "platform/browser/page_codes.h"
-#include "platform/cp437.h"
+#include "platform/utf8.h"
 
 // The page's side of the files, in Module.page (web/page.js).
 
@@ -36,37 +36,32 @@ bool NamesADirectory(std::string_view name) {
 FileError BrowserFiles::Begin(std::string_view name, OutputFileId* id) {
   if (NamesADirectory(name)) return FileError::kPathNotFound;
   if (page_has_storage() == 0) return FileErrorOf(PageStore::kNoStorage);
-  *id = new_contents_.Begin(name);
+  *id = output_files_.Begin(name);
   return FileError::kNone;
 }
 
 FileError BrowserFiles::Write(OutputFileId id, std::string_view bytes) {
-  NewContents::File* file = new_contents_.Find(id);
+  OutputFiles::File* file = output_files_.Find(id);
   if (file == nullptr) return FileError::kPathFileAccessError;
   file->content += bytes;
   return FileError::kNone;
 }
 
 FileError BrowserFiles::Commit(OutputFileId id) {
-  NewContents::File* file = new_contents_.Find(id);
+  OutputFiles::File* file = output_files_.Find(id);
   if (file == nullptr) return FileError::kPathFileAccessError;
-  std::string text;
-  for (const char byte : file->content) {
-    AppendUtf8(text, static_cast<unsigned char>(byte) < 0x80
-                         ? static_cast<char32_t>(byte)
-                         : Cp437Character(static_cast<unsigned char>(byte)));
-  }
+  const std::string text = EncodeUtf8(file->content);
   const auto stored = static_cast<PageStore>(
       page_store_file(file->name.c_str(), file->content.data(),
                       static_cast<int>(file->content.size()), text.data(),
                       static_cast<int>(text.size())));
-  new_contents_.Release(file);
+  output_files_.Release(file);
   return FileErrorOf(stored);
 }
 
 void BrowserFiles::Abandon(OutputFileId id) {
-  if (NewContents::File* file = new_contents_.Find(id)) {
-    new_contents_.Release(file);
+  if (OutputFiles::File* file = output_files_.Find(id)) {
+    output_files_.Release(file);
   }
 }
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "platform/host.h"
-#include "platform/new_contents.h"
+#include "platform/output_files.h"
 
 namespace zambrik {
 
@@ -35,10 +35,10 @@ class BrowserFiles {
   void Abandon(OutputFileId id);
 
   /// Drops every unfinished file, as at the end of the run.
-  void AbandonAll() { new_contents_.Clear(); }
+  void AbandonAll() { output_files_.Clear(); }
 
  private:
-  NewContents new_contents_;
+  OutputFiles output_files_;
 };
 
 }  // namespace zambrik

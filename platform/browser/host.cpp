@@ -8,14 +8,13 @@
 #include "platform/browser/command_line.h"
 #include "platform/browser/keys.h"
 #include "platform/browser/page_codes.h"
-#include "platform/cp437.h"
+#include "platform/browser/page_renderer.h"
 
 // The page's side of the host, in Module.page (web/page.js). The waits are
 // asynchronous: Asyncify suspends the program until their promise settles.
 
 // clang-format off
-// Each change four numbers: its kind, row, column and the Unicode character
-// of its glyph.
+// Each change four numbers (RenderForPage).
 EM_JS(void, page_draw, (const std::int32_t* changes, int count, int row,
                         int column), {
   Module.page.draw(HEAP32.subarray(changes >> 2, (changes >> 2) + count),
@@ -65,25 +64,6 @@ namespace {
 // The key's value and code fit these: the longest names are a few letters.
 constexpr int kKeyTextSize = 64;
 
-// How a change travels to the page: four numbers each.
-constexpr int kChangeFields = 4;
-
-PageDraw DrawOf(ScreenChange::Kind kind) {
-  switch (kind) {
-    case ScreenChange::Kind::kPut:
-      return PageDraw::kPut;
-    case ScreenChange::Kind::kScrollWindow:
-      return PageDraw::kScrollWindow;
-    case ScreenChange::Kind::kClearWindow:
-      return PageDraw::kClearWindow;
-    case ScreenChange::Kind::kBell:
-      return PageDraw::kBell;
-    case ScreenChange::Kind::kScrollScreen:
-      return PageDraw::kScrollScreen;
-  }
-  return PageDraw::kPut;
-}
-
 // A wait of the page for the next press beyond those pressed so far.
 void WaitForPress(double deadline, PageWait purpose) {
   page_wait_for_press(page_press_count(), deadline, static_cast<int>(purpose));
@@ -131,14 +111,7 @@ ScreenGeometry BrowserHost::StartScreen() {
 
 void BrowserHost::DrawScreen(const std::vector<ScreenChange>& changes,
                              ScreenPosition cursor) {
-  std::vector<std::int32_t> numbers;
-  numbers.reserve(changes.size() * kChangeFields);
-  for (const ScreenChange& change : changes) {
-    numbers.push_back(static_cast<std::int32_t>(DrawOf(change.kind)));
-    numbers.push_back(change.row);
-    numbers.push_back(change.column);
-    numbers.push_back(static_cast<std::int32_t>(Cp437Glyph(change.glyph)));
-  }
+  const std::vector<std::int32_t> numbers = RenderForPage(changes);
   page_draw(numbers.data(), static_cast<int>(numbers.size()), cursor.row,
             cursor.column);
 }

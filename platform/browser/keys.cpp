@@ -1,8 +1,8 @@
 #include "platform/browser/keys.h"
 
-#include "platform/browser/text.h"
 #include "platform/control_codes.h"
 #include "platform/cp437.h"
+#include "platform/utf8.h"
 
 namespace zambrik {
 namespace {
@@ -99,6 +99,13 @@ std::optional<PcKey> CtrlCharacter(long character, char physical) {
 }
 
 }  // namespace
+
+long SingleCharacter(std::string_view utf8) {
+  if (utf8.empty()) return -1;
+  const Utf8CodePoint first = FirstUtf8CodePoint(utf8, false);
+  if (first.character == kNotUtf8 || first.length != utf8.size()) return -1;
+  return static_cast<long>(first.character);
+}
 
 std::optional<PcKey> PcKeyOfPress(const DomKeyPress& press) {
   if (Has(press, kDomMeta)) return std::nullopt;

@@ -51,6 +51,10 @@ struct DomKeyPress {
   std::uint32_t modifiers = 0;
 };
 
+/// The one character of a key's value, or -1 when it holds none or more than
+/// one: "a" -> 'a', "ä" -> U+00E4, "ab" -> -1, "Enter" -> -1.
+long SingleCharacter(std::string_view utf8);
+
 /// The PC key of a key press, or none: for a key that types nothing (Shift,
 /// Ctrl or Alt alone, Caps Lock), for one whose PC code the program does
 /// not know (Ctrl+1, Alt+Enter), and for every key with Meta, which belongs

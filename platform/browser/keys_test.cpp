@@ -88,5 +88,15 @@ TEST(BrowserKeysTest, PressesBecomeThePcKeys) {
   }
 }
 
+TEST(KeyValueTest, SingleCharacterOfAKeyValue) {
+  EXPECT_EQ(SingleCharacter("a"), 'a');
+  EXPECT_EQ(SingleCharacter("\xC3\xA4"), 0xE4);
+  EXPECT_EQ(SingleCharacter("\xF0\x9F\x98\x80"), 0x1F600);
+  EXPECT_EQ(SingleCharacter("ab"), -1);
+  EXPECT_EQ(SingleCharacter("Enter"), -1);
+  EXPECT_EQ(SingleCharacter(""), -1);
+  EXPECT_EQ(SingleCharacter("\xC3"), -1);
+}
+
 }  // namespace
 }  // namespace zambrik

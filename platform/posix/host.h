@@ -48,7 +48,7 @@ class PosixHost final : public Host {
   int ReadInputByte() override;
   bool ReadKey(PcKey* key) override { return terminal_.ReadKey(key); }
   void WaitBrieflyForKey() override;
-  bool WaitForKey() override { return terminal_.WaitForKey(-1); }
+  bool WaitForKey() override { return terminal_.WaitForKey(); }
   void WaitForNewKey(MonotonicTime deadline) override;
   void DiscardKeys() override { terminal_.DiscardKeys(); }
   MonotonicTime Now() override { return MonotonicNanoseconds(); }

@@ -35,7 +35,7 @@ constexpr short kHangUp = POLLHUP | POLLERR | POLLNVAL;
 /// poll's events, 0 when the time ran out. A signal does not make the wait
 /// longer.
 short WaitReadable(int fd, int milliseconds) {
-  const std::int64_t deadline =
+  const MonotonicTime deadline =
       MonotonicNanoseconds() + milliseconds * kNanosecondsPerMillisecond;
   pollfd entry{fd, POLLIN, 0};
   for (;;) {
@@ -250,7 +250,7 @@ bool PosixTerminal::AskCursor(int output_fd, int milliseconds,
   }
   // From here on an answer is owed, until it comes, however late.
   answer_.Owe();
-  const std::int64_t deadline =
+  const MonotonicTime deadline =
       MonotonicNanoseconds() + milliseconds * kNanosecondsPerMillisecond;
   for (;;) {
     // Past the time, an answer that has begun is read on while its rest
@@ -421,12 +421,12 @@ void PosixTerminal::ReadableWithoutByte(PressWatch& watch) {
   }
 }
 
-bool PosixTerminal::WaitForNewKey(std::int64_t deadline_ns) {
+bool PosixTerminal::WaitForNewKey(MonotonicTime deadline) {
   PressWatch watch;
   StartCount(watch);
   bool arrived = false;
   for (;;) {
-    const std::int64_t left = deadline_ns - MonotonicNanoseconds();
+    const std::int64_t left = deadline - MonotonicNanoseconds();
     if (left <= 0) break;
     if (continues_ != watch.continues) {
       // Stopped and continued: the terminal may be another's now, or the
@@ -476,10 +476,10 @@ bool PosixTerminal::WaitForNewKey(std::int64_t deadline_ns) {
   return arrived;
 }
 
-bool PosixTerminal::WaitForKey(int milliseconds) {
+bool PosixTerminal::WaitForKey() {
   if (!Unread().empty()) return true;  // a key is there already
   // A terminal that hangs up gives no bytes: the wait ends then too.
-  return Acquire() && ReadByte(milliseconds) == ByteRead::kByte;
+  return Acquire() && ReadByte(-1) == ByteRead::kByte;
 }
 
 void PosixTerminal::DiscardKeys() {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/clock.h"
 #include "platform/pc_key.h"
 #include "platform/posix/cursor_report.h"
 #include "platform/screen_change.h"
@@ -68,16 +69,16 @@ class PosixTerminal : private OwedCursorAnswer::Source {
   /// wakes early only when the terminal hangs up.
   void WaitBrieflyForKey(int milliseconds);
 
-  /// Waits until bytes of a key have come, at most `milliseconds` (-1: no
-  /// limit), and takes the first of them in for ReadKey. False when nothing
-  /// came: the time ran out, there is no keyboard, or it hung up.
-  bool WaitForKey(int milliseconds);
+  /// Waits, without a time limit, until bytes of a key have come, and takes
+  /// the first of them in for ReadKey. False when none can come: there is
+  /// no keyboard, or it hung up.
+  bool WaitForKey();
 
-  /// Waits until `deadline_ns` on the monotonic clock, or until a byte
+  /// Waits until `deadline` on the monotonic clock, or until a byte
   /// beyond those already waiting arrives; that byte stays unread. Whether
   /// one arrived. Only a byte that comes while the run owns the terminal
   /// counts: in the background only the time passes.
-  bool WaitForNewKey(std::int64_t deadline_ns);
+  bool WaitForNewKey(MonotonicTime deadline);
 
   /// Whether no key can come any more: the terminal hung up, or the run has
   /// no controlling terminal (any longer).

@@ -1,6 +1,7 @@
 #include "platform/posix/terminal_renderer.h"
 
 #include "platform/cp437.h"
+#include "platform/utf8.h"
 
 // The sequences written, all of ECMA-48:
 //   CSI r ; c H     CUP   cursor to row r, column c (from 1)

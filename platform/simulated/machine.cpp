@@ -125,13 +125,13 @@ FileError SimulatedMachine::BeginOutputFile(std::string_view name,
   const FileError fault =
       FileExists(std::string(name)) ? file_faults.open : file_faults.create;
   if (fault != FileError::kNone) return fault;
-  *id = new_contents_.Begin(name);
+  *id = output_files_.Begin(name);
   return FileError::kNone;
 }
 
 FileError SimulatedMachine::WriteOutputFile(OutputFileId id,
                                             std::string_view bytes) {
-  NewContents::File* file = new_contents_.Find(id);
+  OutputFiles::File* file = output_files_.Find(id);
   if (file == nullptr) return FileError::kPathFileAccessError;
   if (file_faults.write != FileError::kNone) return file_faults.write;
   file->content += bytes;
@@ -139,22 +139,22 @@ FileError SimulatedMachine::WriteOutputFile(OutputFileId id,
 }
 
 FileError SimulatedMachine::CommitOutputFile(OutputFileId id) {
-  NewContents::File* file = new_contents_.Find(id);
+  OutputFiles::File* file = output_files_.Find(id);
   if (file == nullptr) return FileError::kPathFileAccessError;
   const FileError fault = file_faults.commit;
   if (fault == FileError::kNone) files[file->name] = file->content;
-  new_contents_.Release(file);
+  output_files_.Release(file);
   return fault;
 }
 
 void SimulatedMachine::AbandonOutputFile(OutputFileId id) {
-  if (NewContents::File* file = new_contents_.Find(id)) {
-    new_contents_.Release(file);
+  if (OutputFiles::File* file = output_files_.Find(id)) {
+    output_files_.Release(file);
   }
 }
 
 void SimulatedMachine::CarryOutEndProcess(int status) {
-  new_contents_.Clear();
+  output_files_.Clear();
   exit_status = status;
   throw ProgramExit{status};
 }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/host.h"
-#include "platform/new_contents.h"
+#include "platform/output_files.h"
 
 namespace zambrik {
 
@@ -144,7 +144,7 @@ class SimulatedMachine final : public Host {
   std::size_t input_position_ = 0;
   /// Keys taken by the program or discarded; the others wait or are to come.
   std::size_t next_key_ = 0;
-  NewContents new_contents_;
+  OutputFiles output_files_;
 };
 
 }  // namespace zambrik

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "platform/utf8.h"
 
 namespace zambrik {
 namespace {

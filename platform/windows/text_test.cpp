@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/cp437.h"
+#include "platform/utf8.h"
 
 namespace zambrik {
 namespace {

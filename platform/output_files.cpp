@@ -1,10 +1,10 @@
-#include "platform/new_contents.h"
+#include "platform/output_files.h"
 
 #include <cstddef>
 
 namespace zambrik {
 
-OutputFileId NewContents::Begin(std::string_view name) {
+OutputFileId OutputFiles::Begin(std::string_view name) {
   std::size_t slot = 0;
   while (slot < files_.size() && !files_[slot].name.empty()) ++slot;
   if (slot == files_.size()) files_.emplace_back();
@@ -12,7 +12,7 @@ OutputFileId NewContents::Begin(std::string_view name) {
   return static_cast<OutputFileId>(slot);
 }
 
-NewContents::File* NewContents::Find(OutputFileId id) {
+OutputFiles::File* OutputFiles::Find(OutputFileId id) {
   if (id < 0 || static_cast<std::size_t>(id) >= files_.size() ||
       files_[static_cast<std::size_t>(id)].name.empty()) {
     return nullptr;

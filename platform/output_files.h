@@ -1,7 +1,7 @@
 #pragma once
 
-// The files a host writes in memory until their commit: each new file takes
-// a slot, whose number is the output file's id, and gives it back at its
+// The output files a host holds in memory until their commit: each new file
+// takes a slot, whose number is its OutputFileId, and gives it back at its
 // commit or abandonment.
 
 #include <string>
@@ -12,7 +12,7 @@
 
 namespace zambrik {
 
-class NewContents {
+class OutputFiles {
  public:
   struct File {
     std::string name;  // empty: the slot is free
