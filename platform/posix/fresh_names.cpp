@@ -51,6 +51,7 @@ bool LocksSharedByEveryView(int directory) {
     case 0x9123683EU:  // btrfs
     case 0x01021994U:  // tmpfs
     case 0xF2F52010U:  // f2fs
+    case 0x794C7630U:  // overlayfs, a container's root: one kernel's too
       return true;
     default:
       return false;
