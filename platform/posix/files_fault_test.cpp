@@ -166,16 +166,28 @@ struct SweepCase {
 #else
 #define FTRUNCATE CALL(ftruncate)
 #endif
+/// One errno of a failing call, and what it must lead to.
+struct Failure {
+  int error;
+  const char* error_name;
+  FileError expected;
+  std::string left = kOld;
+};
+using Failures = std::vector<Failure>;
+
 std::vector<SweepCase> Cases() {
   std::vector<SweepCase> cases;
-  const auto add =
-      [&](const char* call_name, long call, int error, const char* error_name,
-          Placement placement, FileError expected, std::string left = kOld,
-          int argument = -1, unsigned bits = 0, unsigned above = 0) {
-        cases.push_back(
-            SweepCase{call_name, Failing{call, error, argument, bits, above},
-                      error_name, placement, expected, std::move(left)});
-      };
+  // Each of `failures` in turn, of the call `call` (with its argument
+  // `argument` as in Failing) in the placement `placement`.
+  const auto add = [&](const char* call_name, long call, Placement placement,
+                       const Failures& failures, int argument = -1,
+                       unsigned bits = 0, unsigned above = 0) {
+    for (const Failure& f : failures) {
+      cases.push_back(SweepCase{call_name,
+                                Failing{call, f.error, argument, bits, above},
+                                f.error_name, placement, f.expected, f.left});
+    }
+  };
   constexpr FileError k57 = FileError::kDeviceIoError;
   constexpr FileError k61 = FileError::kDiskFull;
   constexpr FileError k64 = FileError::kBadFileName;
@@ -185,146 +197,148 @@ std::vector<SweepCase> Cases() {
   constexpr FileError k75 = FileError::kPathFileAccessError;
   constexpr FileError k76 = FileError::kPathNotFound;
   constexpr FileError kOk = FileError::kNone;
+  constexpr Placement kEveryPlacement[] = {
+      Placement::kUnnamed, Placement::kNamed, Placement::kInPlace,
+      Placement::kThroughLink};
+  constexpr Placement kFreshFile[] = {Placement::kUnnamed, Placement::kNamed};
+  constexpr Placement kInPlace[] = {Placement::kInPlace,
+                                    Placement::kThroughLink};
 #define E(e) e, #e
   // Opening the log itself, the first open of the path: for every placement.
-  for (const Placement placement :
-       {Placement::kUnnamed, Placement::kNamed, Placement::kInPlace,
-        Placement::kThroughLink}) {
-    const struct {
-      int error;
-      const char* name;
-      FileError expected;
-    } opens[] = {{E(EACCES), k75},       {E(EPERM), k75},   {E(EROFS), k75},
-                 {E(EMFILE), k67},       {E(ENFILE), k67},  {E(ENOSPC), k67},
-                 {E(EDQUOT), k67},       {E(EIO), k57},     {E(ENXIO), k68},
-                 {E(ELOOP), k76},        {E(ETXTBSY), k70}, {E(EBUSY), k70},
-                 {E(ENAMETOOLONG), k64}, {E(ENOENT), k76},  {E(ENOMEM), k67}};
-    for (const auto& o : opens) {
-      add(CALL(openat), o.error, o.name, placement, o.expected);
-    }
+  for (const Placement placement : kEveryPlacement) {
+    add(CALL(openat), placement,
+        {{E(EACCES), k75},
+         {E(EPERM), k75},
+         {E(EROFS), k75},
+         {E(EMFILE), k67},
+         {E(ENFILE), k67},
+         {E(ENOSPC), k67},
+         {E(EDQUOT), k67},
+         {E(EIO), k57},
+         {E(ENXIO), k68},
+         {E(ELOOP), k76},
+         {E(ETXTBSY), k70},
+         {E(EBUSY), k70},
+         {E(ENAMETOOLONG), k64},
+         {E(ENOENT), k76},
+         {E(ENOMEM), k67}});
   }
   // Making the fresh file: without a name, then with one. A directory that
   // takes no new file leaves the log to be written in place; one without
   // files that have no name, the fresh file with a name.
-  for (const Placement placement : {Placement::kUnnamed, Placement::kNamed}) {
-    const unsigned bits =
-        placement == Placement::kUnnamed ? kTmpFileBit : kCreateBit;
-    const struct {
-      int error;
-      const char* name;
-      FileError expected;
-    } makes[] = {{E(EACCES), kOk}, {E(EPERM), kOk},  {E(EROFS), kOk},
-                 {E(EMFILE), k67}, {E(ENFILE), k67}, {E(ENOSPC), k67},
-                 {E(EDQUOT), k67}, {E(EIO), k57},    {E(ENOMEM), k67}};
-    for (const auto& m : makes) {
-      add(CALL(openat), m.error, m.name, placement, m.expected,
-          m.expected == kOk ? kNew : kOld, 2, bits);
-    }
+  for (const Placement placement : kFreshFile) {
+    add(CALL(openat), placement,
+        {{E(EACCES), kOk, kNew},
+         {E(EPERM), kOk, kNew},
+         {E(EROFS), kOk, kNew},
+         {E(EMFILE), k67},
+         {E(ENFILE), k67},
+         {E(ENOSPC), k67},
+         {E(EDQUOT), k67},
+         {E(EIO), k57},
+         {E(ENOMEM), k67}},
+        2, placement == Placement::kUnnamed ? kTmpFileBit : kCreateBit);
   }
-  add(CALL(openat), E(EOPNOTSUPP), Placement::kUnnamed, kOk, kNew, 2,
-      kTmpFileBit);
-  add(CALL(openat), E(EISDIR), Placement::kUnnamed, kOk, kNew, 2, kTmpFileBit);
-  for (const Placement placement : {Placement::kUnnamed, Placement::kNamed}) {
+  add(CALL(openat), Placement::kUnnamed,
+      {{E(EOPNOTSUPP), kOk, kNew}, {E(EISDIR), kOk, kNew}}, 2, kTmpFileBit);
+  for (const Placement placement : kFreshFile) {
     // Its owner, where the log has another (as the superuser): one that
     // cannot be given leaves the log to be written in place.
     if (::geteuid() == 0) {
-      add(FCHOWN, E(EPERM), placement, kOk, kNew);
-      add(FCHOWN, E(EIO), placement, k57);
-      add(FCHOWN, E(EROFS), placement, k75);
-      add(FCHOWN, E(ENOMEM), placement, k67);
+      add(FCHOWN, placement,
+          {{E(EPERM), kOk, kNew},
+           {E(EIO), k57},
+           {E(EROFS), k75},
+           {E(ENOMEM), k67}});
     }
-    add(CALL(fchmod), E(EPERM), placement, k75);
-    add(CALL(fchmod), E(EIO), placement, k57);
-    add(CALL(fchmod), E(EROFS), placement, k75);
-    add(CALL(fchmod), E(ENOMEM), placement, k67);
-    add(CALL(fsync), E(EIO), placement, k57);
-    add(CALL(fsync), E(ENOSPC), placement, k61);
-    add(CALL(fsync), E(EDQUOT), placement, k61);
-    add(CALL(fsync), E(EROFS), placement, k75);
-    // A file that cannot be synced at all (a pipe's, some devices').
-    add(CALL(fsync), E(EINVAL), placement, kOk, kNew);
+    add(CALL(fchmod), placement,
+        {{E(EPERM), k75}, {E(EIO), k57}, {E(EROFS), k75}, {E(ENOMEM), k67}});
+    add(CALL(fsync), placement,
+        {{E(EIO), k57},
+         {E(ENOSPC), k61},
+         {E(EDQUOT), k61},
+         {E(EROFS), k75},
+         // A file that cannot be synced at all (a pipe's, some devices').
+         {E(EINVAL), kOk, kNew}});
     // The rename in the held directory. (A kernel with renameat2 alone,
     // such as riscv64's, has the C library call that instead.)
 #ifdef __NR_renameat
-    add(CALL(renameat), E(EIO), placement, k57);
-    add(CALL(renameat), E(ENOSPC), placement, k61);
-    add(CALL(renameat), E(EDQUOT), placement, k61);
-    add(CALL(renameat), E(EACCES), placement, k75);
-    add(CALL(renameat), E(EPERM), placement, k75);
-    add(CALL(renameat), E(EBUSY), placement, k70);
-    add(CALL(renameat), E(EROFS), placement, k75);
-    add(CALL(renameat), E(EXDEV), placement, k75);
-    add(CALL(renameat), E(EMLINK), placement, k75);
+    add(CALL(renameat), placement,
+        {{E(EIO), k57},
+         {E(ENOSPC), k61},
+         {E(EDQUOT), k61},
+         {E(EACCES), k75},
+         {E(EPERM), k75},
+         {E(EBUSY), k70},
+         {E(EROFS), k75},
+         {E(EXDEV), k75},
+         {E(EMLINK), k75}});
 #endif
     // A file system without locks: no run can take the fresh file away
     // either.
-    add(CALL(flock), E(ENOLCK), placement, kOk, kNew);
-    add(CALL(flock), E(EINTR), placement, kOk, kNew);
+    add(CALL(flock), placement,
+        {{E(ENOLCK), kOk, kNew}, {E(EINTR), kOk, kNew}});
     // The old log's extended attributes: a fresh file that cannot have them
     // leaves the log to be written in place; a failure to read them is the
     // failure of the opening.
-    add(CALL(flistxattr), E(EIO), placement, k57);
-    add(CALL(flistxattr), E(ENOMEM), placement, k67);
-    add(CALL(fgetxattr), E(EIO), placement, k57);
-    add(CALL(fgetxattr), E(ENOMEM), placement, k67);
-    add(CALL(fsetxattr), E(EPERM), placement, kOk, kNew);
-    add(CALL(fsetxattr), E(EOPNOTSUPP), placement, kOk, kNew);
-    add(CALL(fsetxattr), E(ENOSPC), placement, kOk, kNew);
-    add(CALL(fsetxattr), E(EDQUOT), placement, kOk, kNew);
-    add(CALL(fsetxattr), E(EIO), placement, k57);
-    add(CALL(fsetxattr), E(ENOMEM), placement, k67);
+    add(CALL(flistxattr), placement, {{E(EIO), k57}, {E(ENOMEM), k67}});
+    add(CALL(fgetxattr), placement, {{E(EIO), k57}, {E(ENOMEM), k67}});
+    add(CALL(fsetxattr), placement,
+        {{E(EPERM), kOk, kNew},
+         {E(EOPNOTSUPP), kOk, kNew},
+         {E(ENOSPC), kOk, kNew},
+         {E(EDQUOT), kOk, kNew},
+         {E(EIO), k57},
+         {E(ENOMEM), k67}});
     // The listing of the directory for strays: without it, none are looked
     // for.
-    add(CALL(getdents64), E(EIO), placement, kOk, kNew);
-    add(CALL(getdents64), E(ENOMEM), placement, kOk, kNew);
+    add(CALL(getdents64), placement,
+        {{E(EIO), kOk, kNew}, {E(ENOMEM), kOk, kNew}});
   }
   // What the opened log is comes from the opened file: a failure to tell is
   // the opening's. (A 32-bit system's C library asks with another call,
   // fstatat64 or statx.)
 #ifdef __NR_newfstatat
-  for (const Placement placement :
-       {Placement::kUnnamed, Placement::kNamed, Placement::kInPlace,
-        Placement::kThroughLink}) {
-    add(CALL(newfstatat), E(EIO), placement, k57);
-    add(CALL(newfstatat), E(ENOMEM), placement, k67);
+  for (const Placement placement : kEveryPlacement) {
+    add(CALL(newfstatat), placement, {{E(EIO), k57}, {E(ENOMEM), k67}});
   }
 #endif
   // Naming the file without a name.
-  add(CALL(linkat), E(EIO), Placement::kUnnamed, k57);
-  add(CALL(linkat), E(ENOSPC), Placement::kUnnamed, k61);
-  add(CALL(linkat), E(EDQUOT), Placement::kUnnamed, k61);
-  add(CALL(linkat), E(EMLINK), Placement::kUnnamed, k75);
-  add(CALL(linkat), E(EPERM), Placement::kUnnamed, k75);
-  add(CALL(linkat), E(EACCES), Placement::kUnnamed, k75);
-  add(CALL(linkat), E(EROFS), Placement::kUnnamed, k75);
-  // Every name taken, or neither /proc nor AT_EMPTY_PATH.
-  add(CALL(linkat), E(EEXIST), Placement::kUnnamed, k75);
-  add(CALL(linkat), E(ENOENT), Placement::kUnnamed, k76);
+  add(CALL(linkat), Placement::kUnnamed,
+      {{E(EIO), k57},
+       {E(ENOSPC), k61},
+       {E(EDQUOT), k61},
+       {E(EMLINK), k75},
+       {E(EPERM), k75},
+       {E(EACCES), k75},
+       {E(EROFS), k75},
+       // Every name taken, or neither /proc nor AT_EMPTY_PATH.
+       {E(EEXIST), k75},
+       {E(ENOENT), k76}});
   // Closing the fresh file with a name before its rename; the one without
   // is closed after it, when the content is in place and synced.
-  add(CALL(close), E(EIO), Placement::kNamed, k57, kOld, 0, 0, 2);
-  add(CALL(close), E(ENOSPC), Placement::kNamed, k61, kOld, 0, 0, 2);
-  add(CALL(close), E(EDQUOT), Placement::kNamed, k61, kOld, 0, 0, 2);
-  add(CALL(close), E(EINTR), Placement::kNamed, k75, kOld, 0, 0, 2);
-  add(CALL(close), E(EIO), Placement::kUnnamed, kOk, kNew, 0, 0, 2);
+  add(CALL(close), Placement::kNamed,
+      {{E(EIO), k57}, {E(ENOSPC), k61}, {E(EDQUOT), k61}, {E(EINTR), k75}}, 0,
+      0, 2);
+  add(CALL(close), Placement::kUnnamed, {{E(EIO), kOk, kNew}}, 0, 0, 2);
   // Writing the bytes out, to the fresh file or over the old ones: nothing
   // of the log is lost. Standard output and error still work.
-  for (const Placement placement :
-       {Placement::kUnnamed, Placement::kNamed, Placement::kInPlace,
-        Placement::kThroughLink}) {
-    add(CALL(write), E(ENOSPC), placement, k61, kOld, 0, 0, 2);
-    add(CALL(write), E(EDQUOT), placement, k61, kOld, 0, 0, 2);
-    add(CALL(write), E(EIO), placement, k57, kOld, 0, 0, 2);
-    add(CALL(write), E(EFBIG), placement, k75, kOld, 0, 0, 2);
-    add(CALL(write), E(EPERM), placement, k75, kOld, 0, 0, 2);
+  for (const Placement placement : kEveryPlacement) {
+    add(CALL(write), placement,
+        {{E(ENOSPC), k61},
+         {E(EDQUOT), k61},
+         {E(EIO), k57},
+         {E(EFBIG), k75},
+         {E(EPERM), k75}},
+        0, 0, 2);
   }
   // In place, the cut comes after the new bytes are in.
-  for (const Placement placement :
-       {Placement::kInPlace, Placement::kThroughLink}) {
-    add(FTRUNCATE, E(EIO), placement, k57, kNewOverOld);
-    add(FTRUNCATE, E(EPERM), placement, k75, kNewOverOld);
-    add(FTRUNCATE, E(EFBIG), placement, k75, kNewOverOld);
-    add(CALL(close), E(EIO), placement, k57, kNew, 0, 0, 2);
+  for (const Placement placement : kInPlace) {
+    add(FTRUNCATE, placement,
+        {{E(EIO), k57, kNewOverOld},
+         {E(EPERM), k75, kNewOverOld},
+         {E(EFBIG), k75, kNewOverOld}});
+    add(CALL(close), placement, {{E(EIO), k57, kNew}}, 0, 0, 2);
   }
 #undef E
   return cases;
