@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/posix/child_process_testing.h"
+#include "platform/posix/fresh_names.h"
 
 #ifdef __linux__
 #include <linux/filter.h>
@@ -113,6 +114,17 @@ class PosixFilesTest : public testing::Test {
     }
     std::sort(names.begin(), names.end());
     return names;
+  }
+
+  /// Whether a run looks for strays in directory `sub` of the scratch
+  /// directory, as the file system it lies on decides.
+  bool StraysGoFrom(const std::string& sub = ".") const {
+    const int directory =
+        ::open(PathOf(sub).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    EXPECT_GE(directory, 0) << sub;
+    const bool looks = directory >= 0 && LooksForStraysIn(directory);
+    if (directory >= 0) ::close(directory);
+    return looks;
   }
 
   /// Puts `content` into `name` through the files under test.
@@ -722,7 +734,11 @@ TEST_F(PosixFilesTest, LogBelowADirectoryThatCannotBeSearched) {
 // that was killed, goes before the next run writes; a live run's, one held
 // open or locked in any way, another user's, and whatever merely looks like
 // one (a user's file under a name of that form, a name a person types) stay.
+// On a file system where no stray can be told for sure, all of them stay.
 TEST_F(PosixFilesTest, StraysOfKilledRunsGoAndNothingElse) {
+  const bool strays_go = StraysGoFrom();
+  SCOPED_TRACE(strays_go ? "strays looked for here"
+                         : "no strays looked for here");
   const std::string one_line = "3 + 4 = 7\r\n";
   const struct {
     const char* name;
@@ -796,7 +812,7 @@ TEST_F(PosixFilesTest, StraysOfKilledRunsGoAndNothingElse) {
         held.push_back(fd);
       }
     }
-    if (!c.removed) left.push_back(c.name);
+    if (!c.removed || !strays_go) left.push_back(c.name);
   }
   ASSERT_TRUE(Replace("log.txt", "new").ok());
   for (const int fd : held) ::close(fd);
@@ -808,8 +824,11 @@ TEST_F(PosixFilesTest, StraysOfKilledRunsGoAndNothingElse) {
 }
 
 // A stray held open stays while it is held, and goes with the next run once
-// nothing holds it any more.
+// nothing holds it any more, where strays are looked for at all.
 TEST_F(PosixFilesTest, StraysGoOnceNothingHoldsThem) {
+  const bool strays_go = StraysGoFrom();
+  SCOPED_TRACE(strays_go ? "strays looked for here"
+                         : "no strays looked for here");
   const std::string stray = ".zambrik~HeldOpenHeldOpen.new";
   Write(stray, "3 + 4 = 7\r\n");
   const int fd = ::open(PathOf(stray).c_str(), O_RDONLY);
@@ -818,7 +837,10 @@ TEST_F(PosixFilesTest, StraysGoOnceNothingHoldsThem) {
   EXPECT_EQ(Names(), (std::vector<std::string>{stray, "log.txt"}));
   ::close(fd);
   ASSERT_TRUE(Replace("log.txt", "second").ok());
-  EXPECT_EQ(Names(), std::vector<std::string>{"log.txt"});
+  const std::vector<std::string> left =
+      strays_go ? std::vector<std::string>{"log.txt"}
+                : std::vector<std::string>{stray, "log.txt"};
+  EXPECT_EQ(Names(), left);
 }
 
 #ifdef __linux__
@@ -1112,7 +1134,7 @@ TEST_F(PosixFilesTest, StalledDirectoryLockHolderHoldsUpNoRun) {
 // the mount takes anything, since its locks and open files are not those of
 // the other view; through the directory itself, a live run's fresh file
 // made through the mount is seen held open and stays, while a dead run's
-// goes.
+// goes (where the directory's own file system has strays looked for).
 TEST_F(PosixFilesTest, ViewsThatShareNoLocksTakeNoLiveFile) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser to mount";
   ASSERT_EQ(::mkdir(PathOf("under").c_str(), 0755), 0);
@@ -1122,6 +1144,7 @@ TEST_F(PosixFilesTest, ViewsThatShareNoLocksTakeNoLiveFile) {
     // (/dev/fuse) cannot mount it.
     GTEST_SKIP() << "no FUSE here to mount bindfs";
   }
+  const bool strays_go = StraysGoFrom("under");
   const std::string dead = "under/.zambrik~DeadDeadDeadDead.new";
   Write(dead, "1 + 1 = 2\r\n");
   Write("under/log.txt", "old");
@@ -1138,8 +1161,10 @@ TEST_F(PosixFilesTest, ViewsThatShareNoLocksTakeNoLiveFile) {
     during = Names("under");
     EXPECT_TRUE(Replace("under/other.txt", "beside").ok());
     std::vector<std::string> expected = during;
-    expected.erase(std::find(expected.begin(), expected.end(),
-                             ".zambrik~DeadDeadDeadDead.new"));
+    if (strays_go) {
+      expected.erase(std::find(expected.begin(), expected.end(),
+                               ".zambrik~DeadDeadDeadDead.new"));
+    }
     EXPECT_EQ(Names("under"), expected);
     EXPECT_EQ(::write(live.go, "g", 1), 1);
   }
@@ -1154,7 +1179,9 @@ TEST_F(PosixFilesTest, ViewsThatShareNoLocksTakeNoLiveFile) {
   EXPECT_EQ(during.size(), 4u);
   EXPECT_EQ(Read("under/log.txt"), "mine");
   EXPECT_EQ(Read("under/other.txt"), "beside");
-  EXPECT_EQ(Names("under"), (std::vector<std::string>{"log.txt", "other.txt"}));
+  std::vector<std::string> left = {"log.txt", "other.txt"};
+  if (!strays_go) left.insert(left.begin(), ".zambrik~DeadDeadDeadDead.new");
+  EXPECT_EQ(Names("under"), left);
 }
 
 // A fresh file that cannot be given the old file's extended attributes must

@@ -186,9 +186,19 @@ bool IsFreshContent(std::string_view content) {
          std::string_view::npos;
 }
 
+bool LooksForStraysIn(int directory) {
+#ifdef __linux__
+  return LocksSharedByEveryView(directory);
+#else
+  // Without a way to prove that nobody holds a file open, nothing is taken.
+  (void)directory;
+  return false;
+#endif
+}
+
 void RemoveStrays(int directory) {
 #ifdef __linux__
-  if (!LocksSharedByEveryView(directory)) return;
+  if (!LooksForStraysIn(directory)) return;
   const int listed =
       ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   DIR* listing = listed >= 0 ? ::fdopendir(listed) : nullptr;
@@ -206,7 +216,6 @@ void RemoveStrays(int directory) {
   }
   ::closedir(listing);
 #else
-  // Without a way to prove that nobody holds a file open, nothing is taken.
   (void)directory;
 #endif
 }

@@ -39,6 +39,11 @@ FreshName KindOfFreshName(std::string_view name);
 /// most one line of a log, so no NUL, no CR or LF but for a CR LF at its end.
 bool IsFreshContent(std::string_view content);
 
+/// Whether RemoveStrays looks for strays in the directory `directory` at
+/// all: only on a file system whose locks and open files every view of it
+/// shares, one of those this kernel keeps alone that it knows.
+bool LooksForStraysIn(int directory);
+
 /// Removes from the directory `directory` the fresh files at work that
 /// killed runs left there: only strays, as above.
 void RemoveStrays(int directory);
