@@ -11,8 +11,8 @@
 // The page's side of the files, in Module.page (web/page.js).
 
 // clang-format off
-// Stores the file's bytes, and its text in UTF-8 for showing; gives a
-// PageStore.
+// Stores the file's bytes under its name, and its text for showing, the
+// name and the text in UTF-8; gives a PageStore.
 EM_JS(int, page_store_file, (const char* name, const char* bytes, int size,
                              const char* text, int text_size), {
   return Module.page.storeFile(
@@ -50,9 +50,10 @@ FileError BrowserFiles::Write(OutputFileId id, std::string_view bytes) {
 FileError BrowserFiles::Commit(OutputFileId id) {
   OutputFiles::File* file = output_files_.Find(id);
   if (file == nullptr) return FileError::kPathFileAccessError;
+  const std::string name = EncodeUtf8(file->name);
   const std::string text = EncodeUtf8(file->content);
   const auto stored = static_cast<PageStore>(
-      page_store_file(file->name.c_str(), file->content.data(),
+      page_store_file(name.c_str(), file->content.data(),
                       static_cast<int>(file->content.size()), text.data(),
                       static_cast<int>(text.size())));
   output_files_.Release(file);

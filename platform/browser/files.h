@@ -2,9 +2,10 @@
 
 // Output files in the page's storage (web/page.js), replaced whole or not at
 // all: the new content is held in memory until its commit, which hands the
-// page the whole file in one store. The page keeps a file by its DOS name,
-// in no directory and on no drive. Failures are the program's file error
-// numbers (platform/browser/errors.h), kNone for none.
+// page the whole file in one store: its bytes as they are, its name and a
+// text for showing in UTF-8. The page keeps a file by its DOS name, in no
+// directory and on no drive. Failures are the program's file error numbers
+// (platform/browser/errors.h), kNone for none.
 
 #include <string_view>
 
