@@ -180,7 +180,7 @@ TEST(Evaluation, ConversionForms) {
       {"bin2dec 12", "bin2dec(12) = 2"},
       {"bin2dec 111111111111111", "bin2dec(111111111111111) = 32767"},
       {"bin2dec 0000000000000000001", "bin2dec(0000000000000000001) = 1"},
-      // OperandBText is shown as the parser left it, lower-cased.
+      // operand_b_text is shown as the parser left it, lower-cased.
       {"BIN2DEC ABC", "bin2dec(abc) = 0"},
       {"bin2dec", "bin2dec() = 0"},
       {"&h2dec ff", "&h2dec(FF) = 255"},

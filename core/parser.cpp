@@ -18,7 +18,7 @@ void ParseCommand(Text& command, const OperatorTable& table,
   }
   command = LowerCase(filtered);
 
-  // A leading minus would be found as the "-" word; it negates OperandA
+  // A leading minus would be found as the "-" word; it negates operand_a
   // instead, once the number has been read.
   const bool negate = !command.empty() && command.front() == '-';
   if (negate) command.erase(0, 1);

@@ -82,17 +82,17 @@ TEST(ParseCommand, EdgeCases) {
       {"'3'+'4'", "3+4", 2, 3, "4", 4},
       {"SQR 16", "sqr16", 9, 0, "16", 16},
       {"DEC2BIN 10", "dec2bin10", 16, 0, "10", 10},
-      // OperandB reads 'ff' as decimal: no digit, 0.
+      // operand_b reads 'ff' as decimal: no digit, 0.
       {"&H2DEC FF", "&h2decff", 19, 0x2DECFF, "ff", 0},
       // "-" (index 1) is searched before "*" and "^".
       {"3*-2", "3*-2", 1, 3, "2", 2},
       {"2^3-1", "2^3-1", 1, 2, "1", 1},
       {"SQR -4", "sqr-4", 1, 0, "4", 4},
-      // One leading minus is removed and negates OperandA after reading.
+      // One leading minus is removed and negates operand_a after reading.
       {"-3--2", "3--2", 1, -3, "-2", -2},
       {"--3", "-3", 1, 3, "3", 3},
       {"-7 MOD 2", "7mod2", 12, -7, "2", 2},
-      // A word at the very end leaves OperandBText empty.
+      // A word at the very end leaves operand_b_text empty.
       {"5-", "5-", 1, 5, "", 0},
       // The exponent's own sign is the word found.
       {"1E+3+1", "1e+3+1", 2, 1000, "3+1", 3},

@@ -10,9 +10,11 @@
 // digits, ';', ':', the private markers '<' '=' '>' '?') that ends in R is
 // the answer, whatever its length, after either introducer: ESC [ or the
 // 8-bit CSI (0x9B, also as its UTF-8 form C2 9B). So is one cut off by the
-// end of what the terminal sent. Only two numbers from 1 to 32767 name a
-// cell, plainly or after '?' (DEC's form, with a page number after them);
-// any other answer is taken in and tells nothing, so that it is never taken
+// end of what the terminal sent. Only two numbers from 1 to 32767 (the
+// largest the screen model's positions hold, kLargestScreenNumber; the host
+// then keeps the cursor within its screen, whose columns stop one short of
+// it) name a cell, plainly or after '?' (DEC's form, with a page number
+// after them); any other answer is taken in and tells nothing, so that it is never taken
 // as a key or left for the shell. Keys of the same form (Shift+F3 is
 // "ESC [ 1 ; 2 R" on xterm) are the key decoder's while no answer is owed.
 
