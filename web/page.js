@@ -244,7 +244,9 @@
   function storeFile(name, bytes, text) {
     const store = storage();
     if (!store) return PageStore.kNoStorage;
-    const key = STORAGE_PREFIX + name.toLowerCase();
+    // One entry for each name as the program tells names apart: the case of
+    // A to Z alone is folded, as a DOS file system does.
+    const key = STORAGE_PREFIX + name.replace(/[A-Z]/g, (c) => c.toLowerCase());
     try {
       store.setItem(key, JSON.stringify({bytes: bytesToString(bytes), text}));
     } catch (e) {
