@@ -2,8 +2,9 @@
 # (g++-TRIPLET), the tests run under qemu-user (qemu-user-static):
 #   cmake -S . -B build-cpus/aarch64 -DZAMBRIK_CPU=aarch64 \
 #     -DCMAKE_TOOLCHAIN_FILE=cmake/linux-cross.cmake
-# ZAMBRIK_CPU is the CPU as `uname -m` spells it on that machine: i686,
-# aarch64, armv7, riscv64, ppc64le or s390x.
+# ZAMBRIK_CPU is the CPU as `uname -m` spells it on that machine, one of the
+# cross-built CPUs of scripts/cpus.tsv: i686, aarch64, armv7, ppc64le, s390x
+# and riscv64 today.
 set(CMAKE_SYSTEM_NAME Linux)
 # ZAMBRIK_TARGET_ROOT, if given: a folder holding Debian packages of the
 # target's architecture unpacked (libvterm-dev, for the terminal tests), as
@@ -11,31 +12,42 @@ set(CMAKE_SYSTEM_NAME Linux)
 # and need both too.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ZAMBRIK_CPU ZAMBRIK_TARGET_ROOT)
 
-# CPU: the compilers' triplet, qemu's name of the CPU, Debian's
-# architecture, the folder of its libraries (multiarch's triplet), and the
-# C library's loader.
-set(ZAMBRIK_CPUS
-    "i686:i686-linux-gnu:i386:i386:i386-linux-gnu:ld-linux.so.2"
-    "aarch64:aarch64-linux-gnu:aarch64:arm64:aarch64-linux-gnu:ld-linux-aarch64.so.1"
-    "armv7:arm-linux-gnueabihf:arm:armhf:arm-linux-gnueabihf:ld-linux-armhf.so.3"
-    "riscv64:riscv64-linux-gnu:riscv64:riscv64:riscv64-linux-gnu:ld-linux-riscv64-lp64d.so.1"
-    "ppc64le:powerpc64le-linux-gnu:ppc64le:ppc64el:powerpc64le-linux-gnu:ld64.so.2"
-    "s390x:s390x-linux-gnu:s390x:s390x:s390x-linux-gnu:ld64.so.1")
-set(ZAMBRIK_TRIPLET "")
-foreach(entry IN LISTS ZAMBRIK_CPUS)
-  string(REPLACE ":" ";" fields "${entry}")
-  list(GET fields 0 cpu)
+# The CPU's line of scripts/cpus.tsv, the one table of the CPUs (its fields
+# named by its first line, separated by tabs): the compilers' triplet,
+# qemu's name of the CPU, Debian's architecture, the folder of its libraries
+# (multiarch's triplet) and the C library's loader. x86_64, the build
+# machine's own, is no cross build.
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../scripts/cpus.tsv zambrik_cpu_lines)
+list(POP_FRONT zambrik_cpu_lines zambrik_cpu_header)
+string(REPLACE "\t" ";" zambrik_cpu_fields "${zambrik_cpu_header}")
+set(zambrik_cross_cpus "")
+foreach(line IN LISTS zambrik_cpu_lines)
+  string(REPLACE "\t" ";" values "${line}")
+  list(GET values 0 cpu)
+  list(FIND zambrik_cpu_fields qemu qemu_column)
+  list(GET values ${qemu_column} qemu)
+  if(qemu STREQUAL "-")
+    continue()
+  endif()
+  list(APPEND zambrik_cross_cpus ${cpu})
   if(cpu STREQUAL "${ZAMBRIK_CPU}")
-    list(GET fields 1 ZAMBRIK_TRIPLET)
-    list(GET fields 2 ZAMBRIK_QEMU_CPU)
-    list(GET fields 3 ZAMBRIK_DEBIAN_ARCH)
-    list(GET fields 4 ZAMBRIK_MULTIARCH)
-    list(GET fields 5 ZAMBRIK_LOADER)
+    foreach(field IN ITEMS triplet qemu debian multiarch loader)
+      list(FIND zambrik_cpu_fields ${field} column)
+      if(column LESS 0)
+        message(FATAL_ERROR "scripts/cpus.tsv has no field '${field}'")
+      endif()
+      list(GET values ${column} zambrik_cpu_${field})
+    endforeach()
   endif()
 endforeach()
-if(NOT ZAMBRIK_TRIPLET)
-  message(FATAL_ERROR "ZAMBRIK_CPU is '${ZAMBRIK_CPU}', none of: ${ZAMBRIK_CPUS}")
+if(NOT zambrik_cpu_triplet)
+  message(FATAL_ERROR "ZAMBRIK_CPU is '${ZAMBRIK_CPU}', none of: ${zambrik_cross_cpus}")
 endif()
+set(ZAMBRIK_TRIPLET ${zambrik_cpu_triplet})
+set(ZAMBRIK_QEMU_CPU ${zambrik_cpu_qemu})
+set(ZAMBRIK_DEBIAN_ARCH ${zambrik_cpu_debian})
+set(ZAMBRIK_MULTIARCH ${zambrik_cpu_multiarch})
+set(ZAMBRIK_LOADER ${zambrik_cpu_loader})
 set(CMAKE_SYSTEM_PROCESSOR ${ZAMBRIK_CPU})
 
 set(CMAKE_C_COMPILER ${ZAMBRIK_TRIPLET}-gcc)
