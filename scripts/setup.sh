@@ -66,6 +66,10 @@ zambrik_compare_sweeps() {
 zambrik_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # Parallel jobs for builds and tests: ZAMBRIK_JOBS, or one for each processor.
 zambrik_jobs=${ZAMBRIK_JOBS:-$(nproc 2>/dev/null || echo 2)}
+# Tests run at once: twice the processors, as most of the slow ones spend
+# their time waiting (on the program's five-second wait, on a terminal's
+# answer), not computing; ZAMBRIK_TEST_JOBS if set.
+zambrik_test_jobs=${ZAMBRIK_TEST_JOBS:-$((zambrik_jobs * 2))}
 
 # The CPUs of the Linux builds, in scripts/cpus.tsv: a line each, its fields
 # named by the first line, separated by tabs:
