@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks that a release is reproducible: the commit checked out, cloned twice
 # into two folders of different names and depths, released by scripts/release
-# in each, the second with its clock a year ahead, under the umasks 022 and
-# 077, gives the same bytes in dist/, and the same POSIX binaries (of
+# in each, the first with the other CPUs' tests built too (--with-tests, for
+# scripts/test-cpus), the second without them and with its clock a year
+# ahead, under the umasks 022 and 077, gives the same bytes in dist/, and the same POSIX binaries (of
 # every CPU) and zambrik.exe, stripped and not, and the web page's program.
 # What differs is shown by diffoscope. Both releases are signed with one
 # throwaway key, made in a temporary GNUPGHOME: everything is compared but
@@ -31,14 +32,15 @@ gpg --batch --quiet --passphrase '' --quick-gen-key \
 ZAMBRIK_SIGNING_KEY=$(gpg --batch --with-colons --list-secret-keys 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }')
 export ZAMBRIK_SIGNING_KEY
 
-# release FOLDER UMASK [COMMAND...]: the commit cloned into FOLDER and
-# released there, under COMMAND if given.
+# release FOLDER UMASK OPTIONS [COMMAND...]: the commit cloned into FOLDER
+# and released there with scripts/release's OPTIONS (one word, or ""),
+# under COMMAND if given.
 release() {
-  local folder=$1 mask=$2
-  shift 2
+  local folder=$1 mask=$2 options=$3
+  shift 3
   git clone --quiet --no-checkout "$zambrik_root" "$folder"
   git -C "$folder" checkout --quiet --detach "$commit"
-  (umask "$mask" && cd "$folder" && "$@" scripts/release >"$folder.log" 2>&1) || {
+  (umask "$mask" && cd "$folder" && "$@" scripts/release $options >"$folder.log" 2>&1) || {
     cat "$folder.log" >&2
     echo "check_reproducible.sh: scripts/release failed in $folder (its output is above)" >&2
     exit 1
@@ -47,11 +49,11 @@ release() {
 one=$work/one
 two=$work/second-clone/of/the/same/commit
 mkdir -p "$(dirname "$two")"
-release "$one" 022
+release "$one" 022 --with-tests
 # The second one at another time: its clock (libfaketime's, for every
 # program of the build) a year and a day ahead, so that no date, not only
 # no second, of the clock reaches the files.
-release "$two" 077 faketime -f +366d
+release "$two" 077 "" faketime -f +366d
 
 # What is compared: everything in dist/, and the programs as built.
 compared=(build-release/posix/core/zambrik

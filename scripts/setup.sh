@@ -82,6 +82,8 @@ zambrik_test_jobs=${ZAMBRIK_TEST_JOBS:-$((zambrik_jobs * 2))}
 #   loader     the C library's loader
 #   deb        yes if a Debian package is made for it
 #   rpm        rpm's architecture
+#   libvterm   yes if Debian 12 has libvterm-dev for it (the terminal tests
+#              need it: without, the build has none)
 zambrik_cpu_table=$zambrik_root/scripts/cpus.tsv
 
 # zambrik_cpus [cross]: the CPUs, or with "cross" those built with a cross
@@ -107,3 +109,47 @@ zambrik_cpu() {
     return 1
   }
 }
+
+# zambrik_target_architectures CPU...: dpkg learns the Debian architectures
+# of those CPUs whose libvterm field is yes, so that apt reads their lists
+# and can download their packages (one update for all of them).
+zambrik_target_architectures() {
+  local cpu architecture architectures=()
+  for cpu in "$@"; do
+    [ "$(zambrik_cpu "$cpu" libvterm)" = yes ] || continue
+    architecture=$(zambrik_cpu "$cpu" debian)
+    dpkg --print-foreign-architectures | grep -qx "$architecture" ||
+      architectures+=("$architecture")
+  done
+  [ ${#architectures[@]} -eq 0 ] && return 0
+  echo "Adding the architectures ${architectures[*]} to dpkg's" >&2
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  "${sudo[@]}" flock /tmp/zambrik-apt.lock sh -c '
+    for architecture; do dpkg --add-architecture "$architecture"; done
+    apt-get -o DPkg::Lock::Timeout=600 update -qq' add "${architectures[@]}" >/dev/null
+}
+
+# zambrik_target_libraries CPU ROOT: what a build of CPU's tests links from
+# the target's Debian packages, in ROOT: libvterm-dev of the CPU's
+# architecture (zambrik_target_architectures first), downloaded and
+# unpacked, its static library alone (the tests link it in: no library of
+# the target to install or to load). Nothing for a CPU whose libvterm field
+# is no.
+zambrik_target_libraries() {
+  local cpu=$1 root=$2 architecture multiarch
+  [ "$(zambrik_cpu "$cpu" libvterm)" = yes ] || return 0
+  architecture=$(zambrik_cpu "$cpu" debian)
+  multiarch=$(zambrik_cpu "$cpu" multiarch)
+  [ -f "$root/usr/lib/$multiarch/libvterm.a" ] && return 0
+  rm -rf "$root" "$root.download"
+  mkdir -p "$root.download"
+  # apt writes the file as its own user where it may, else as the caller.
+  chmod 0777 "$root.download"
+  (cd "$root.download" && apt-get download -qq "libvterm-dev:$architecture" 2>&1) |
+    grep -v unsandboxed >&2 || true
+  dpkg-deb --extract "$root.download"/libvterm-dev_*_"$architecture".deb "$root"
+  rm -rf "$root.download"
+  rm -f "$root/usr/lib/$multiarch/libvterm.so"
+}
+
