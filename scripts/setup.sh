@@ -1,6 +1,8 @@
-# Installs the Debian packages the build needs, those that are missing only,
-# and shows apt's output only when it fails. Sourced by the scripts beside
-# it.
+# What the scripts beside it share, sourced by each: the Debian packages
+# the build needs, installed when missing, with apt's output shown only when
+# it fails; the job counts; a quiet step and the sweep comparison; the
+# readers of the CPU table (scripts/cpus.tsv) and the target's libraries
+# that a CPU's tests link.
 
 zambrik_install() {
   local missing=()
