@@ -273,28 +273,41 @@ msiexec() {
   "${wine[@]}" msiexec "$@" /qn </dev/null >"$work/msiexec.log" 2>&1 || status=$?
   [ "$status" = 0 ] || fail "msiexec $* ends with $status: $(cat "$work/msiexec.log")"
 }
+# reg_query ARGUMENT...: Wine's reg query, its output without CRs. It fails
+# both where the key or value is not there and, under a heavy load, where
+# Wine has failed to start it at all: it is asked up to three times, and
+# the last answer's status is its own.
+reg_query() {
+  local attempt output status=0
+  for attempt in 1 2 3; do
+    status=0
+    output=$("${wine[@]}" reg query "$@" </dev/null 2>/dev/null) || status=$?
+    [ "$status" = 0 ] && break
+  done
+  printf '%s\n' "$output" | tr -d '\r'
+  return "$status"
+}
 # The entries of FOLDER (the default one when not given) in the machine's
 # PATH, and the program's entries in Apps & Features (each key of
 # Uninstall that names it).
 default_folder='C:\Program Files\ZAMBRIK'
 path_entries() {
   local folder=${1:-$default_folder}
-  "${wine[@]}" reg query "$environment" /v PATH </dev/null | tr -d '\r' |
+  reg_query "$environment" /v PATH |
     sed -n 's/^ *PATH *REG_[A-Z_]* *//p' | tr ';' '\n' |
     grep -ciFx -e "$folder\\" -e "$folder" || true
 }
 path_has_empty_entry() {
-  "${wine[@]}" reg query "$environment" /v PATH </dev/null | tr -d '\r' |
+  reg_query "$environment" /v PATH |
     sed -n 's/^ *PATH *REG_[A-Z_]* *//p' | grep -qE '(^|;);|;$'
 }
 apps_entries() {
-  "${wine[@]}" reg query "$uninstall" /s </dev/null | tr -d '\r' |
+  reg_query "$uninstall" /s |
     grep -cE '^ +DisplayName +REG_SZ +ZAMBRIK$' || true
 }
 # registry_value KEY NAME: the value's text, empty when there is none.
 registry_value() {
-  "${wine[@]}" reg query "$1" /v "$2" </dev/null 2>/dev/null | tr -d '\r' |
-    sed -n "s/^ *$2 *REG_[A-Z_]* *//p"
+  { reg_query "$1" /v "$2" || true; } | sed -n "s/^ *$2 *REG_[A-Z_]* *//p"
 }
 display_version() { registry_value "$uninstall\\$1" DisplayVersion; }
 # expect_one_entry WHAT PRODUCT-CODE VERSION [FOLDER]: the install of
@@ -385,12 +398,10 @@ pwsh_sum() {
 
 # The machine's PATH as its registry value holds it, and its type.
 path_value() {
-  "${wine[@]}" reg query "$environment" /v PATH </dev/null | tr -d '\r' |
-    sed -n 's/^ *PATH *REG_[A-Z_]* *//p'
+  reg_query "$environment" /v PATH | sed -n 's/^ *PATH *REG_[A-Z_]* *//p'
 }
 path_type() {
-  "${wine[@]}" reg query "$environment" /v PATH </dev/null | tr -d '\r' |
-    sed -n 's/^ *PATH *\(REG_[A-Z_]*\) .*/\1/p'
+  reg_query "$environment" /v PATH | sed -n 's/^ *PATH *\(REG_[A-Z_]*\) .*/\1/p'
 }
 # expect_path WHAT VALUE: PATH holds VALUE, as REG_EXPAND_SZ, which keeps
 # %SystemRoot% in its entries working.
@@ -456,7 +467,7 @@ msiexec /x "$work/newer.msi"
 # PATH as it was: without the entry and its separator.
 expect_path "the uninstall" "$path_before"
 [ "$(apps_entries)" = 0 ] || fail "the uninstall leaves $(apps_entries) Apps & Features entries"
-! "${wine[@]}" reg query 'HKLM\Software\ZAMBRIK' </dev/null >/dev/null 2>&1 ||
+! reg_query 'HKLM\Software\ZAMBRIK' >/dev/null ||
   fail "the uninstall leaves the registry key HKLM\Software\ZAMBRIK"
 echo "uninstalled: no file, PATH as before, no Apps & Features entry, no registry key"
 
@@ -507,7 +518,7 @@ msiexec /x "$work/newer.msi"
   fail "the uninstall takes C:\opt, which was there before, or leaves $(ls -A "$prefix/drive_c/opt" 2>&1) in it"
 expect_path "the uninstall from $chosen" "$path_before"
 [ "$(apps_entries)" = 0 ] || fail "the uninstall leaves $(apps_entries) Apps & Features entries"
-! "${wine[@]}" reg query 'HKLM\Software\ZAMBRIK' </dev/null >/dev/null 2>&1 ||
+! reg_query 'HKLM\Software\ZAMBRIK' >/dev/null ||
   fail "the uninstall leaves the registry key HKLM\Software\ZAMBRIK"
 echo "uninstalled from $chosen: no file, C:\opt\my apps gone and C:\opt kept, PATH as before, no Apps & Features entry, no registry key"
 
@@ -555,7 +566,7 @@ status=0
 [ "$status" != 0 ] || fail "the install with a failing action ends with 0"
 expect_path "the failed install" "$path_before"
 [ ! -e "$prefix/drive_c/opt/failed" ] || fail "the failed install leaves $(find "$prefix/drive_c/opt/failed")"
-! "${wine[@]}" reg query 'HKLM\Software\ZAMBRIK' </dev/null >/dev/null 2>&1 ||
+! reg_query 'HKLM\Software\ZAMBRIK' >/dev/null ||
   fail "the failed install leaves the registry key HKLM\Software\ZAMBRIK"
 [ "$(apps_entries)" = 0 ] || fail "the failed install leaves $(apps_entries) Apps & Features entries"
 echo "a failed install into C:\opt\failed\zambrik: undone (msiexec ends with $status), PATH as before, no folder, no registry key"
